@@ -1,0 +1,1 @@
+int tmp_a() { return 1; }

@@ -1,0 +1,1 @@
+int tmp_s() { return 1; }

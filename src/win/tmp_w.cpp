@@ -1,0 +1,1 @@
+int tmp_w() { return 1; }
