@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/accelerator.hpp"
+#include "shell/plugin.hpp"
 #include "shell/result.hpp"
 
 // The global hot key service: system-wide accelerators registered on a hidden message window of
@@ -22,6 +23,16 @@ struct GlobalHotKeyServiceDeleter {
 
 // Unregisters every accelerator left and destroys the hidden window when it goes.
 using GlobalHotKeyServicePtr = std::unique_ptr<GlobalHotKeyService, GlobalHotKeyServiceDeleter>;
+
+class App;
+
+// The service as a plug-in of the application builder: its `init` creates the service with no
+// keys (on the event-loop thread, while the application is built) and manages it; it has no page
+// commands.
+Plugin global_hotkey_plugin();
+
+// The service that `global_hotkey_plugin` made; its absence is a broken invariant.
+GlobalHotKeyService& global_hotkey_service(App& app);
 
 // Creates the service with no keys. Call it on the event-loop thread: the hidden window belongs
 // to the calling thread, and so do registration and unregistration.
