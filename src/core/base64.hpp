@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Standard Base64 (A-Z, a-z, 0-9, "+", "/"), "=" completing the last group, no line breaks.
+std::string base64_encode(std::span<const std::uint8_t> bytes);

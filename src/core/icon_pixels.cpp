@@ -1,0 +1,22 @@
+#include "core/icon_pixels.hpp"
+
+#include <utility>
+
+#include "core/base64.hpp"
+
+void bgra_icon_to_rgba(std::span<std::uint8_t> pixels) {
+    const std::size_t count = pixels.size() / 4;
+    bool has_alpha = false;
+    for (std::size_t i = 0; i < count && !has_alpha; ++i)
+        has_alpha = pixels[i * 4 + 3] != 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* pixel = pixels.data() + i * 4;
+        std::swap(pixel[0], pixel[2]);
+        if (!has_alpha)
+            pixel[3] = 255;
+    }
+}
+
+std::string png_data_url(std::span<const std::uint8_t> png) {
+    return "data:image/png;base64," + base64_encode(png);
+}

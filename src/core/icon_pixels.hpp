@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Turns 32-bit pixels read from a bitmap (blue, green, red, alpha) into red, green, blue, alpha.
+// An icon whose alpha bytes are all zero has no alpha channel and becomes fully opaque; as soon
+// as one alpha byte is non-zero every alpha byte is kept as read.
+void bgra_icon_to_rgba(std::span<std::uint8_t> pixels);
+
+// "data:image/png;base64," followed by the Base64 text of the PNG bytes.
+std::string png_data_url(std::span<const std::uint8_t> png);

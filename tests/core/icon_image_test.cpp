@@ -1,0 +1,66 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/base64.hpp"
+#include "core/icon_pixels.hpp"
+
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(IconPixels, SwapsBlueAndRedAndKeepsAlpha) {
+    std::vector<std::uint8_t> pixels = {0x10, 0x20, 0x30, 0x40, 0x01, 0x02, 0x03, 0x00};
+    bgra_icon_to_rgba(pixels);
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0x40, 0x03, 0x02, 0x01, 0x00}));
+}
+
+TEST(IconPixels, AllZeroAlphaBecomesOpaque) {
+    std::vector<std::uint8_t> pixels = {0x10, 0x20, 0x30, 0x00, 0xAA, 0xBB, 0xCC, 0x00};
+    bgra_icon_to_rgba(pixels);
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
+}
+
+TEST(IconPixels, OneNonZeroAlphaAnywhereKeepsEveryAlpha) {
+    // The only non-zero alpha is in the last pixel: the transparent ones before it stay so.
+    std::vector<std::uint8_t> pixels(4 * 5, 0);
+    pixels[4 * 4 + 3] = 0x01;
+    bgra_icon_to_rgba(pixels);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(pixels[i * 4 + 3], 0) << "pixel " << i;
+    EXPECT_EQ(pixels[4 * 4 + 3], 0x01);
+}
+
+TEST(Base64, PadsTheLastGroup) {
+    struct Case {
+        std::string_view input;
+        std::string_view encoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(base64_encode(bytes_of(c.input)), c.encoded) << c.input;
+}
+
+TEST(Base64, UsesTheStandardAlphabetForHighBits) {
+    const std::vector<std::uint8_t> bytes = {0xFB, 0xFF, 0xBF, 0x00, 0x10, 0x83};
+    EXPECT_EQ(base64_encode(bytes), "+/+/ABCD");
+}
+
+TEST(PngDataUrl, PrefixesTheBase64Text) {
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G'};
+    EXPECT_EQ(png_data_url(png), "data:image/png;base64,iVBORw==");
+}
+
+} // namespace
