@@ -24,7 +24,8 @@ bool is_shortcut_path(std::string_view path);
 // The path without its last component; none for a root, a bare prefix or a single component.
 std::optional<std::string> parent_folder(std::string_view path);
 
+// The last component (trailing separators form none), empty when the path has none.
+std::string_view last_component(std::string_view path);
+
 // The last component; when it holds a "." after its first character, the part before its last ".".
 std::string file_stem(std::string_view path);
-
-bool ends_with_text(std::string_view text, std::string_view suffix);
