@@ -1,8 +1,10 @@
 // Rules of the shortcut, group and page editor, the program list and the removal dialog.
 
+import type { EditorKind } from './launcherContext';
 import { displayNameFromPath, isProgramPath, type Page, type Shortcut } from './layout';
 
-export type EditorKind = 'shortcut' | 'group' | 'page';
+export type { EditorKind };
+
 export type ClickMode = 'default' | 'switch' | 'launch';
 
 export interface RunningProgram {

@@ -9,25 +9,12 @@ import {
   type Shortcut,
   type SlotRef,
 } from './layout';
+import type { DragState } from './dragState';
 
 export const DRAG_THRESHOLD = 6;
 export const SCROLL_BAND = 48;
 export const SCROLL_STEP = 18;
 export const SCROLL_INTERVAL = 16;
-
-/** A pointer drag from its button-down until its release. */
-export interface DragState {
-  /** Simple view: the tile's index in allItems; grouped view: the source group. */
-  g: number;
-  /** Grouped view: the source slot; -1 for a group drag and for every simple-view drag. */
-  i: number;
-  x: number;
-  y: number;
-  active: boolean;
-  to: number;
-  slot: number;
-  cancelled: boolean;
-}
 
 export function armDrag(x: number, y: number, g: number, i = -1): DragState {
   return { g, i, x, y, active: false, to: -1, slot: -1, cancelled: false };

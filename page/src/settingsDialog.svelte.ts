@@ -1,0 +1,170 @@
+// State and actions of the settings dialog and its first-run form, the welcome. The root
+// component owns one instance; the settings in force stay the root's, reached through the host.
+
+import { tick } from 'svelte';
+import { invoke } from './bridge';
+import {
+  DEFAULT_HOTKEY,
+  newRecorderState,
+  recorderKeyDown,
+  recorderKeyUp,
+  resetRecorder,
+  tapIntervalOf,
+  type RecorderResult,
+} from './hotkeyFormat';
+import type { LanguageCode } from './messages';
+import { STORAGE_KEYS, writeSetting } from './storage';
+
+export interface SettingsHost {
+  currentHotkey: string;
+  reuseWindows: boolean;
+  hotkeyRegistered: boolean;
+  welcomeMode: boolean;
+  uiLanguage: LanguageCode;
+  readonly savedLanguage: LanguageCode;
+  commitLanguage(): void;
+  showToast(message: unknown): void;
+}
+
+export class SettingsDialog {
+  draftHotkey = $state(DEFAULT_HOTKEY);
+  draftReuseWindows = $state(true);
+  startWithWindows = $state<boolean | null>(null);
+  startWithWindowsInitial = false;
+  saving = $state(false);
+  settingsError = $state('');
+  hotkeyError = $state('');
+  tapInterval = 300;
+  open = $state(false);
+  settingsDialog = $state<HTMLDialogElement>();
+  hotkeyInput = $state<HTMLInputElement>();
+
+  readonly #host: SettingsHost;
+  readonly #recorder = newRecorderState();
+
+  constructor(host: SettingsHost) {
+    this.#host = host;
+  }
+
+  /** The error line: the field's own error first. */
+  get shownError(): string {
+    return this.hotkeyError || this.settingsError;
+  }
+
+  async openSettings(welcome: boolean): Promise<void> {
+    const host = this.#host;
+    host.welcomeMode = welcome;
+    this.draftHotkey = host.currentHotkey;
+    this.draftReuseWindows = host.reuseWindows;
+    this.tapInterval = tapIntervalOf(host.currentHotkey);
+    this.settingsError = '';
+    this.hotkeyError = '';
+    this.startWithWindows = null;
+    await tick();
+    this.settingsDialog?.showModal();
+    this.open = true;
+    if (welcome) {
+      this.hotkeyInput?.focus();
+      if (!host.hotkeyRegistered) this.settingsError = '@keyBusy';
+    }
+    try {
+      const answer = await invoke<boolean | null>('startup_enabled');
+      this.startWithWindows = answer;
+      this.startWithWindowsInitial = answer === true;
+    } catch (error) {
+      if (!welcome) this.settingsError = String(error);
+    }
+  }
+
+  async saveSettings(event: Event): Promise<void> {
+    event.preventDefault();
+    if (this.saving || this.hotkeyError) return;
+    const host = this.#host;
+    const welcome = host.welcomeMode;
+    this.saving = true;
+    const startup =
+      welcome || this.startWithWindows === this.startWithWindowsInitial
+        ? null
+        : this.startWithWindows;
+    try {
+      await invoke('apply_settings', { hotkey: this.draftHotkey, startup });
+      host.currentHotkey = this.draftHotkey;
+      if (!welcome) {
+        host.reuseWindows = this.draftReuseWindows;
+        this.#store(STORAGE_KEYS.reuseWindows, this.draftReuseWindows ? '1' : '0');
+      }
+      host.hotkeyRegistered = true;
+      this.#store(STORAGE_KEYS.hotkey, host.currentHotkey);
+      if (host.uiLanguage !== host.savedLanguage) host.commitLanguage();
+      this.settingsDialog?.close();
+    } catch (error) {
+      this.settingsError = String(error);
+    } finally {
+      this.saving = false;
+    }
+  }
+
+  #store(key: (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS], value: string): void {
+    if (!writeSetting(key, value)) this.#host.showToast('@unsaved');
+  }
+
+  restoreDefault(): void {
+    this.draftHotkey = DEFAULT_HOTKEY;
+    this.hotkeyError = '';
+    this.settingsError = '';
+  }
+
+  close(): void {
+    this.settingsDialog?.close();
+  }
+
+  /** Escape asks the dialog to close; not while a save is in flight. */
+  onCancel(event: Event): void {
+    if (this.saving) event.preventDefault();
+  }
+
+  onClosed(): void {
+    this.open = false;
+    this.#host.uiLanguage = this.#host.savedLanguage;
+  }
+
+  // ---- the hot key field -------------------------------------------------------------------
+
+  sendRecordingState(enabled: boolean): void {
+    resetRecorder(this.#recorder);
+    invoke('recording', { enabled }).catch((error: unknown) => {
+      this.settingsError = String(error);
+    });
+  }
+
+  onHotkeyKeyDown(event: KeyboardEvent): void {
+    const result = recorderKeyDown(this.#recorder, {
+      key: event.key,
+      code: event.code,
+      repeat: event.repeat,
+      ctrlKey: event.ctrlKey,
+      altKey: event.altKey,
+      shiftKey: event.shiftKey,
+      metaKey: event.metaKey,
+      altGraph: event.getModifierState('AltGraph'),
+      timeStamp: event.timeStamp,
+    });
+    if (result.kind === 'pass') return;
+    event.preventDefault();
+    this.#apply(result);
+  }
+
+  onHotkeyKeyUp(event: KeyboardEvent): void {
+    this.#apply(recorderKeyUp(this.#recorder, event, this.tapInterval));
+  }
+
+  #apply(result: RecorderResult): void {
+    if (result.kind === 'invalid') {
+      this.hotkeyError = '@invalidKey';
+    } else if (result.kind === 'record') {
+      this.hotkeyError = '';
+      this.settingsError = '';
+      this.draftHotkey = result.hotkey;
+    }
+  }
+}
