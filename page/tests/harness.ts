@@ -70,6 +70,8 @@ export interface HostOptions {
   /** Storage keys whose writes throw, as a full or unavailable storage does. */
   failingWrites?: string[];
   viewport?: { width: number; height: number };
+  /** Physical pixels per CSS pixel (window.devicePixelRatio). */
+  deviceScaleFactor?: number;
   /** The browser's own UI language (navigator.language). */
   locale?: string;
   /** Installs Playwright's fake clock before the page loads. */
@@ -199,6 +201,7 @@ export async function openLauncher(browser: Browser, options: HostOptions = {}):
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1920, height: 1080 },
     locale: options.locale ?? 'en-US',
+    deviceScaleFactor: options.deviceScaleFactor ?? 1,
   });
   const host = new ScriptedHost(options);
   await context.route(`${ORIGIN}/**`, (route) => host.route(route));
