@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "core/data_folder_rules.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder holding a pretend executable, removed at the end.
+class ExecutableFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tessarin-data-rules-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "Tessarin.exe") << "MZ";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path exe() const { return folder_ / "Tessarin.exe"; }
+    fs::path marker() const { return folder_ / "Tessarin.portable"; }
+
+    fs::path folder_;
+};
+
+TEST_F(ExecutableFolder, NoMarkerMeansInstalled) {
+    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+}
+
+TEST_F(ExecutableFolder, AnEmptyMarkerFileMeansPortable) {
+    std::ofstream(marker()).close();
+    EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
+}
+
+TEST_F(ExecutableFolder, AMarkerFileWithContentMeansPortable) {
+    std::ofstream(marker()) << "anything at all\n";
+    EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
+}
+
+TEST_F(ExecutableFolder, AFolderOfThatNameDoesNotCount) {
+    fs::create_directory(marker());
+    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+}
+
+TEST_F(ExecutableFolder, LinksAreFollowed) {
+    std::ofstream(folder_ / "real-marker").close();
+    fs::create_symlink(folder_ / "real-marker", marker());
+    EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
+    fs::remove(folder_ / "real-marker"); // now dangling
+    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+}
+
+TEST_F(ExecutableFolder, ALinkToAFolderDoesNotCount) {
+    fs::create_directory(folder_ / "dir");
+    fs::create_directory_symlink(folder_ / "dir", marker());
+    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+}
+
+TEST_F(ExecutableFolder, TheMarkerIsLookedForBesideTheExecutableOnly) {
+    fs::create_directory(folder_ / "sub");
+    std::ofstream(folder_ / "sub" / "Tessarin.portable").close();
+    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+    EXPECT_EQ(portable_data_dir_beside(folder_ / "sub" / "Tessarin.exe"), folder_ / "sub" / "Data");
+}
+
+TEST(DataFolderRules, AnExecutableWithoutParentHasNoPortableFolder) {
+    EXPECT_EQ(portable_data_dir_beside("Tessarin.exe"), std::nullopt);
+    EXPECT_EQ(portable_data_dir_beside(""), std::nullopt);
+}
+
+TEST(DataFolderRules, SimulationFolderPrefersThePortableFolder) {
+    EXPECT_EQ(simulation_data_dir(fs::path("/x/Data"), fs::path("/home/u/roaming")),
+              fs::path("/x/Data"));
+    EXPECT_EQ(simulation_data_dir(std::nullopt, fs::path("/home/u/roaming")),
+              fs::path("/home/u/roaming/com.calvidore.tessarin"));
+    EXPECT_EQ(simulation_data_dir(std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(simulation_data_dir(std::nullopt, fs::path()), std::nullopt);
+    EXPECT_EQ(UNKNOWN_PATH_ERROR, "unknown path");
+}
+
+} // namespace
