@@ -1,1 +1,0 @@
-int tmp_w() { return 1; }
