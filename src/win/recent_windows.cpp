@@ -1,0 +1,22 @@
+#include "win/recent_windows.hpp"
+
+#include <cstdint>
+
+#include "core/recent_windows_list.hpp"
+
+void CALLBACK on_foreground_window(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(hwnd, &process_id);
+    if (process_id == 0 || process_id == GetCurrentProcessId()) {
+        return;
+    }
+    try {
+        const std::string id = window_id(process_id, reinterpret_cast<std::uintptr_t>(hwnd));
+        with_recent_windows(RECENT_WINDOWS, [&id](std::vector<std::string>& ids) {
+            record_recent_window(ids, id);
+        });
+    } catch (...) {
+        // A failure under the lock has broken the list, which stops recording; nothing may
+        // unwind into the system's event dispatch.
+    }
+}
