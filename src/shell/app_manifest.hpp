@@ -38,6 +38,15 @@ struct Capability {
     std::vector<std::string> permissions;
 };
 
+// The package's description of itself.
+struct PackageInfo {
+    std::string name;
+    std::string version;
+    std::string package_name; // lower case
+    std::vector<std::string> authors;
+    std::string description;
+};
+
 // Everything the application knows about itself without reading a file.
 struct AppManifest {
     std::string product_name;
@@ -46,6 +55,7 @@ struct AppManifest {
     std::vector<WindowDefinition> windows;
     std::string content_security_policy;
     std::vector<Capability> capabilities;
+    PackageInfo package;
     std::shared_ptr<const AssetTable> assets;
     std::optional<RgbaImage> default_window_icon;
     // Framework command ("plugin:dialog|open", "plugin:event|listen", ...) to the labels of the
