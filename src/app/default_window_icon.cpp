@@ -1,0 +1,122 @@
+#include "app/default_window_icon.hpp"
+
+#include <windows.h>
+
+#include <utility>
+#include <vector>
+
+#include "shell/native_window.hpp"
+
+namespace {
+
+constexpr int APP_ICON_RESOURCE = 32512;
+
+// A bitmap handle, deleted on every path.
+struct UniqueBitmap {
+    HBITMAP bitmap = nullptr;
+    UniqueBitmap() = default;
+    UniqueBitmap(const UniqueBitmap&) = delete;
+    UniqueBitmap& operator=(const UniqueBitmap&) = delete;
+    ~UniqueBitmap() {
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+    }
+};
+
+// The screen's device context, released on every path.
+struct ScreenDc {
+    HDC dc = GetDC(nullptr);
+    ScreenDc() = default;
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    ~ScreenDc() {
+        if (dc != nullptr) {
+            ReleaseDC(nullptr, dc);
+        }
+    }
+};
+
+std::string last_error_text(const char* operation) {
+    return std::string(operation) + " failed (os error " + std::to_string(GetLastError()) + ")";
+}
+
+// The bitmap's pixels as top-down BGRA rows.
+bool read_pixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<std::uint8_t>& out) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    out.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), out.data(), &info, DIB_RGB_COLORS) ==
+           height;
+}
+
+} // namespace
+
+std::pair<int, int> system_icon_size() {
+    const int width = GetSystemMetrics(SM_CXICON);
+    const int height = GetSystemMetrics(SM_CYICON);
+    return {width < 1 ? 32 : width, height < 1 ? 32 : height};
+}
+
+std::variant<RgbaImage, std::string> load_default_window_icon() {
+    const auto [width, height] = system_icon_size();
+    UniqueIcon icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                  MAKEINTRESOURCEW(APP_ICON_RESOURCE), IMAGE_ICON,
+                                                  width, height, LR_DEFAULTCOLOR)));
+    if (icon.get() == nullptr) {
+        return last_error_text("LoadImageW");
+    }
+    ICONINFO parts{};
+    if (!GetIconInfo(icon.get(), &parts)) {
+        return last_error_text("GetIconInfo");
+    }
+    UniqueBitmap color;
+    UniqueBitmap mask;
+    color.bitmap = parts.hbmColor;
+    mask.bitmap = parts.hbmMask;
+    if (color.bitmap == nullptr) {
+        return std::string("the icon has no colour bitmap");
+    }
+    BITMAP size{};
+    if (GetObjectW(color.bitmap, sizeof size, &size) == 0) {
+        return last_error_text("GetObjectW");
+    }
+    ScreenDc screen;
+    if (screen.dc == nullptr) {
+        return last_error_text("GetDC");
+    }
+    std::vector<std::uint8_t> bgra;
+    if (!read_pixels(screen.dc, color.bitmap, size.bmWidth, size.bmHeight, bgra)) {
+        return last_error_text("GetDIBits");
+    }
+    bool has_alpha = false;
+    for (std::size_t i = 3; i < bgra.size(); i += 4) {
+        has_alpha = has_alpha || bgra[i] != 0;
+    }
+    std::vector<std::uint8_t> mask_pixels;
+    if (!has_alpha && mask.bitmap != nullptr &&
+        !read_pixels(screen.dc, mask.bitmap, size.bmWidth, size.bmHeight, mask_pixels)) {
+        return last_error_text("GetDIBits");
+    }
+
+    RgbaImage image;
+    image.width = static_cast<std::uint32_t>(size.bmWidth);
+    image.height = static_cast<std::uint32_t>(size.bmHeight);
+    image.rgba.resize(bgra.size());
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        image.rgba[i] = bgra[i + 2];
+        image.rgba[i + 1] = bgra[i + 1];
+        image.rgba[i + 2] = bgra[i];
+        // An icon without alpha is opaque wherever its mask is black.
+        image.rgba[i + 3] = has_alpha             ? bgra[i + 3]
+                            : mask_pixels.empty() ? 0xFF
+                            : mask_pixels[i] == 0 ? 0xFF
+                                                  : 0x00;
+    }
+    return image;
+}
