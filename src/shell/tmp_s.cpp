@@ -1,1 +1,3 @@
-int tmp_s() { return 1; }
+int tmp_s() {
+    return 1;
+}

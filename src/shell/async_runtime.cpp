@@ -1,0 +1,87 @@
+#include "shell/async_runtime.hpp"
+
+#include <atomic>
+#include <exception>
+#include <stdexcept>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+#include "core/json_writer.hpp"
+
+namespace {
+
+constexpr std::size_t WORKER_THREADS = 2;
+constexpr std::size_t BLOCKING_THREADS = 8;
+
+std::string fault_message(const std::exception_ptr& fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string faulted_text(std::uint64_t job, const std::string& message) {
+    std::string text = "task " + std::to_string(job) + " faulted";
+    if (!message.empty()) {
+        text += " with message ";
+        write_json_string(text, message);
+    }
+    return text;
+}
+
+} // namespace
+
+struct AsyncRuntime::Pools {
+    asio::thread_pool workers{WORKER_THREADS};
+    asio::thread_pool blocking{BLOCKING_THREADS};
+    std::atomic<std::uint64_t> next_job{1};
+    std::atomic<bool> stopping{false};
+};
+
+AsyncRuntime::AsyncRuntime() : pools_(std::make_unique<Pools>()) {}
+
+AsyncRuntime::~AsyncRuntime() {
+    pools_->stopping = true;
+    pools_->blocking.join();
+    pools_->workers.join();
+}
+
+void AsyncRuntime::spawn(std::function<void()> task) {
+    asio::post(pools_->workers, [task = std::move(task)] {
+        try {
+            task();
+        } catch (...) {
+            // A task's failure ends that task only.
+        }
+    });
+}
+
+void AsyncRuntime::run_blocking_job(std::function<void()> work,
+                                    std::function<void(std::string)> done) {
+    const std::uint64_t job = pools_->next_job++;
+    Pools& pools = *pools_;
+    asio::post(
+        pools.blocking, [&pools, job, work = std::move(work), done = std::move(done)]() mutable {
+            std::string failure;
+            if (pools.stopping) {
+                failure = "task " + std::to_string(job) + " was cancelled";
+            } else {
+                try {
+                    work();
+                } catch (...) {
+                    failure = faulted_text(job, fault_message(std::current_exception()));
+                }
+            }
+            asio::post(pools.workers, [done = std::move(done), failure = std::move(failure)] {
+                try {
+                    done(failure);
+                } catch (...) {
+                    // A continuation's failure ends that task only.
+                }
+            });
+        });
+}

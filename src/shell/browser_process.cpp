@@ -1,0 +1,226 @@
+#include "shell/browser_process.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/command_line.hpp"
+#include "core/json_writer.hpp"
+#include "core/utf16.hpp"
+#include "shell/app_core.hpp"
+#include "shell/command_line_quote.hpp"
+#include "shell/web_server.hpp"
+#include "shell/win_error.hpp"
+
+namespace {
+
+constexpr auto CLOSE_WAIT = std::chrono::seconds(20);
+
+std::optional<std::wstring> environment(const wchar_t* name) {
+    const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
+    if (length == 0)
+        return std::nullopt;
+    std::wstring value(length, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), length));
+    return value;
+}
+
+bool running_under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The Unix path of a Windows path, under Wine; none elsewhere.
+std::optional<std::string> unix_path(const std::filesystem::path& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    if (!convert)
+        return std::nullopt;
+    char* converted = convert(path.wstring().c_str());
+    if (!converted)
+        return std::nullopt;
+    std::string text(converted);
+    HeapFree(GetProcessHeap(), 0, converted);
+    return text;
+}
+
+std::vector<std::wstring> browser_command() {
+    if (auto setting = environment(L"TESSARIN_BROWSER")) {
+        std::vector<std::wstring> command;
+        for (const auto& argument : split_command_line(std::u16string_view(
+                 reinterpret_cast<const char16_t*>(setting->data()), setting->size())))
+            command.emplace_back(argument.begin(), argument.end());
+        if (!command.empty())
+            return command;
+    }
+    if (running_under_wine())
+        return {L"/usr/bin/chromium"};
+    return {L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe"};
+}
+
+Result<std::filesystem::path> default_data_directory(const std::string& identifier) {
+    PWSTR folder = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+    if (FAILED(result)) {
+        CoTaskMemFree(folder);
+        return Error{error_text("SHGetKnownFolderPath", static_cast<DWORD>(result))};
+    }
+    std::filesystem::path path(folder);
+    CoTaskMemFree(folder);
+    return path / utf8_to_wide(identifier);
+}
+
+bool start_process(const std::vector<std::wstring>& arguments, PROCESS_INFORMATION& process) {
+    std::wstring line = join_command_line(arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    process = PROCESS_INFORMATION{};
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process) != FALSE;
+}
+
+// A Linux browser started from Wine: Wine runs it but gives no handle to it, so a shell records
+// its process id in a file and a second shell later sends it SIGTERM (on which Chromium closes
+// its windows and writes its data) and removes the file once the browser has gone.
+class UnixBrowser final : public BrowserProcess {
+  public:
+    explicit UnixBrowser(std::filesystem::path pid_file) : pid_file_(std::move(pid_file)) {}
+
+    void close_gracefully() override {
+        const auto pid_path = unix_path(pid_file_);
+        if (!pid_path || GetFileAttributesW(pid_file_.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return;
+        PROCESS_INFORMATION process;
+        const std::wstring script =
+            L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && "
+            L"while [ -d /proc/$pid ] && [ \"$(sed 's/.*) //' /proc/$pid/stat | cut -c1)\" != Z ];"
+            L" do sleep 0.1; done; rm -f \"$0\"";
+        if (!start_process({L"/bin/sh", L"-c", script, utf8_to_wide(*pid_path)}, process))
+            return;
+        close_handles(process);
+        const auto deadline = std::chrono::steady_clock::now() + CLOSE_WAIT;
+        while (GetFileAttributesW(pid_file_.c_str()) != INVALID_FILE_ATTRIBUTES &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    static void close_handles(PROCESS_INFORMATION& process) {
+        if (process.hThread)
+            CloseHandle(process.hThread);
+        if (process.hProcess)
+            CloseHandle(process.hProcess);
+    }
+
+  private:
+    std::filesystem::path pid_file_;
+};
+
+BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == static_cast<DWORD>(process_id) && IsWindowVisible(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// A Windows browser: its windows are asked to close, as a user would.
+class WindowsBrowser final : public BrowserProcess {
+  public:
+    explicit WindowsBrowser(PROCESS_INFORMATION process) : process_(process) {}
+    ~WindowsBrowser() override { UnixBrowser::close_handles(process_); }
+
+    void close_gracefully() override {
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
+            return;
+        EnumWindows(close_windows_of, static_cast<LPARAM>(process_.dwProcessId));
+        WaitForSingleObject(process_.hProcess,
+                            static_cast<DWORD>(std::chrono::milliseconds(CLOSE_WAIT).count()));
+    }
+
+  private:
+    PROCESS_INFORMATION process_;
+};
+
+Status write_url_file(const std::wstring& file, const WebServer& server) {
+    nlohmann::json details = {
+        {"url", server.start_url()},
+        {"proxy", "http://127.0.0.1:" + std::to_string(server.port())},
+    };
+    std::ofstream out(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
+    out << write_json(details);
+    out.close();
+    if (!out)
+        return Error{"cannot write the web view's address file"};
+    return success();
+}
+
+} // namespace
+
+Status start_page(AppCore& core, const WindowDefinition& definition,
+                  const std::optional<std::filesystem::path>& data_directory) {
+    if (!core.server)
+        return Error{"the web view server is not running"};
+    if (auto file = environment(L"TESSARIN_WEBVIEW_URL_FILE"))
+        return write_url_file(*file, *core.server);
+
+    std::filesystem::path profile;
+    if (data_directory) {
+        profile = *data_directory;
+    } else {
+        auto fallback = default_data_directory(core.manifest.identifier);
+        if (!fallback)
+            return Error{fallback.error()};
+        profile = fallback.value();
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(profile, ignored);
+
+    std::vector<std::wstring> command = browser_command();
+    const bool unix_program = command.front().starts_with(L"/");
+    std::wstring profile_argument = profile.wstring();
+    if (unix_program) {
+        auto converted = unix_path(profile);
+        if (!converted)
+            return Error{"the web view's data folder has no Unix path"};
+        profile_argument = utf8_to_wide(*converted);
+    }
+    command.push_back(L"--proxy-server=http://127.0.0.1:" + std::to_wstring(core.server->port()));
+    command.push_back(L"--proxy-bypass-list=<-loopback>");
+    command.push_back(L"--user-data-dir=" + profile_argument);
+    command.push_back(L"--no-first-run");
+    command.push_back(L"--no-default-browser-check");
+    for (const auto& argument :
+         split_command_line(utf8_to_utf16(definition.additional_browser_args)))
+        command.emplace_back(argument.begin(), argument.end());
+    command.push_back(L"--app=" + utf8_to_wide(core.server->start_url()));
+
+    PROCESS_INFORMATION process;
+    if (unix_program) {
+        const std::filesystem::path pid_file = profile / L"tessarin-browser.pid";
+        const auto pid_path = unix_path(pid_file);
+        if (!pid_path)
+            return Error{"the web view's data folder has no Unix path"};
+        std::vector<std::wstring> wrapped = {L"/bin/sh", L"-c", L"echo $$ >\"$0\"; exec \"$@\"",
+                                             utf8_to_wide(*pid_path)};
+        wrapped.insert(wrapped.end(), command.begin(), command.end());
+        if (!start_process(wrapped, process))
+            return last_error("CreateProcessW");
+        UnixBrowser::close_handles(process);
+        core.browser = std::make_unique<UnixBrowser>(pid_file);
+        return success();
+    }
+    if (!start_process(command, process))
+        return last_error("CreateProcessW");
+    core.browser = std::make_unique<WindowsBrowser>(process);
+    return success();
+}

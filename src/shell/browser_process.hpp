@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "shell/result.hpp"
+
+struct AppCore;
+struct WindowDefinition;
+
+// The browser that renders the page in place of an embedded web view.
+class BrowserProcess {
+  public:
+    virtual ~BrowserProcess() = default;
+    // Asks the browser to end as a user closing it would, so that it writes the page's storage,
+    // and waits a while for it to go.
+    virtual void close_gracefully() = 0;
+};
+
+// Starts the page of a window. The settings, read from the environment:
+// - TESSARIN_WEBVIEW_URL_FILE: when set, no browser is started; the start URL and the proxy
+//   address are written to that file as JSON for a browser of the caller's own;
+// - TESSARIN_BROWSER: the browser's command line (Debian's chromium under Wine, Edge else).
+// The browser gets the proxy, the data folder as its profile folder and the definition's
+// browser arguments.
+Status start_page(AppCore& core, const WindowDefinition& definition,
+                  const std::optional<std::filesystem::path>& data_directory);

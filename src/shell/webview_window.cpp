@@ -1,0 +1,49 @@
+#include "shell/webview_window.hpp"
+
+#include "shell/win_error.hpp"
+
+namespace {
+
+Status window_missing(const char* operation) {
+    return Error{std::string(operation) + " failed: the window no longer exists"};
+}
+
+} // namespace
+
+Result<HWND> WebviewWindow::native_handle() const {
+    if (!IsWindow(hwnd_))
+        return Error{"the native window handle is not available"};
+    return hwnd_;
+}
+
+Status WebviewWindow::show() {
+    if (!IsWindow(hwnd_))
+        return window_missing("ShowWindow");
+    ShowWindow(hwnd_, SW_SHOW);
+    return success();
+}
+
+Status WebviewWindow::hide() {
+    if (!IsWindow(hwnd_))
+        return window_missing("ShowWindow");
+    ShowWindow(hwnd_, SW_HIDE);
+    return success();
+}
+
+Status WebviewWindow::set_focus() {
+    if (!IsWindow(hwnd_))
+        return window_missing("SetFocus");
+    if (IsIconic(hwnd_))
+        ShowWindow(hwnd_, SW_RESTORE);
+    SetForegroundWindow(hwnd_);
+    SetLastError(ERROR_SUCCESS);
+    if (!SetFocus(hwnd_) && GetLastError() != ERROR_SUCCESS)
+        return last_error("SetFocus");
+    return success();
+}
+
+Result<bool> WebviewWindow::is_visible() const {
+    if (!IsWindow(hwnd_))
+        return Error{"IsWindowVisible failed: the window no longer exists"};
+    return IsWindowVisible(hwnd_) != FALSE;
+}
