@@ -1,0 +1,213 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "support/hkcu_sandbox.hpp"
+#include "win/startup_entry.hpp"
+
+// The Run value under a sandboxed HKEY_CURRENT_USER of the test prefix's registry.
+
+namespace {
+
+constexpr const wchar_t* RUN_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* VALUE_NAME = L"Tessarin";
+constexpr const wchar_t* CHILD_SANDBOX_VARIABLE = L"TESSARIN_TEST_STARTUP_SANDBOX";
+
+std::wstring own_path() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+void plant_value(DWORD type, const std::wstring& data) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, VALUE_NAME, type, data.c_str(),
+                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+void make_run_key() {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+struct StoredValue {
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+};
+
+std::optional<StoredValue> stored_value() {
+    StoredValue value;
+    value.bytes.resize(1 << 17);
+    DWORD size = static_cast<DWORD>(value.bytes.size());
+    if (RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, VALUE_NAME, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+                     value.bytes.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.bytes.resize(size);
+    return value;
+}
+
+std::wstring stored_text(const StoredValue& value) {
+    return {reinterpret_cast<const wchar_t*>(value.bytes.data()),
+            value.bytes.size() / sizeof(wchar_t)};
+}
+
+std::wstring own_line() {
+    return startup_line_for(own_path());
+}
+
+bool run_key_exists() {
+    HKEY key = nullptr;
+    const bool exists =
+        RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (exists)
+        RegCloseKey(key);
+    return exists;
+}
+
+class StartupEntry : public testing::Test {
+  protected:
+    HkcuSandbox sandbox;
+};
+
+TEST(StartupLine, QuotesThePathAndEndsWithOneNul) {
+    const std::wstring line = startup_line_for(L"C:\\Tools\\launcher.exe");
+    EXPECT_EQ(line, std::wstring(L"\"C:\\Tools\\launcher.exe\" --background") + L'\0');
+    EXPECT_EQ(line.size() * sizeof(wchar_t), 74u);
+}
+
+TEST_F(StartupEntry, CommandLineNamesTheRunningExecutable) {
+    const auto line = startup_command_line();
+    ASSERT_TRUE(std::holds_alternative<std::wstring>(line));
+    EXPECT_EQ(std::get<std::wstring>(line), own_line());
+}
+
+TEST_F(StartupEntry, AbsentKeyReadsFalseAndDisablingTouchesNothing) {
+    ASSERT_FALSE(run_key_exists());
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
+    EXPECT_EQ(set_startup_entry(false), std::nullopt);
+    EXPECT_FALSE(run_key_exists());
+}
+
+TEST_F(StartupEntry, AbsentValueReadsFalseAndEnablingWritesIt) {
+    make_run_key();
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
+    EXPECT_EQ(set_startup_entry(true), std::nullopt);
+    const auto value = stored_value();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(stored_text(*value), own_line());
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+}
+
+TEST_F(StartupEntry, EnablingWithoutAKeyCreatesIt) {
+    EXPECT_EQ(set_startup_entry(true), std::nullopt);
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+}
+
+TEST_F(StartupEntry, InForceEnablingKeepsItAndDisablingDeletes) {
+    plant_value(REG_SZ, own_path().insert(0, L"\"") + L"\" --background");
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+    EXPECT_EQ(set_startup_entry(true), std::nullopt);
+    EXPECT_EQ(stored_text(*stored_value()), own_line());
+
+    EXPECT_EQ(set_startup_entry(false), std::nullopt);
+    EXPECT_FALSE(stored_value());
+    EXPECT_TRUE(run_key_exists());
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
+}
+
+TEST_F(StartupEntry, OtherLinesAreNotInForce) {
+    std::wstring upper = own_path();
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    ASSERT_NE(upper, own_path());
+    const std::wstring others[] = {
+        L"\"C:\\Elsewhere\\Tessarin.exe\" --background",
+        L"\"" + upper + L"\" --background",
+        L"\"" + own_path() + L"\" --background --extra",
+        L"\"" + own_path() + L"\"",
+        own_path() + L" --background",
+    };
+    for (const std::wstring& other : others) {
+        SCOPED_TRACE(testing::Message() << other.size() << " units");
+        plant_value(REG_SZ, other);
+        EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
+        // Turning it off leaves another copy's value alone; turning it on replaces it.
+        EXPECT_EQ(set_startup_entry(false), std::nullopt);
+        ASSERT_TRUE(stored_value());
+        EXPECT_EQ(stored_text(*stored_value()), other + L'\0');
+        EXPECT_EQ(set_startup_entry(true), std::nullopt);
+        EXPECT_EQ(stored_text(*stored_value()), own_line());
+    }
+}
+
+TEST_F(StartupEntry, UnreadableValueIsAnErrorAndNothingIsWritten) {
+    const DWORD number = 7;
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, VALUE_NAME, REG_DWORD, &number, sizeof number),
+        ERROR_SUCCESS);
+    const auto read = startup_entry_enabled();
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read),
+              "@startupError: " + std::to_string(ERROR_UNSUPPORTED_TYPE));
+    EXPECT_EQ(set_startup_entry(true), std::get<std::string>(read));
+    EXPECT_EQ(stored_value()->type, static_cast<DWORD>(REG_DWORD));
+
+    // Longer than the 65,536-byte read buffer.
+    plant_value(REG_SZ, std::wstring(40000, L'x'));
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(
+                                           "@startupError: " + std::to_string(ERROR_MORE_DATA))));
+    EXPECT_EQ(set_startup_entry(false),
+              std::optional<std::string>("@startupError: " + std::to_string(ERROR_MORE_DATA)));
+    EXPECT_EQ(stored_value()->bytes.size(), 80002u);
+}
+
+// A copy of this program at C:\Tools\launcher.exe writes the value for its own path.
+TEST_F(StartupEntry, CopyAtToolsWritesSeventyFourBytes) {
+    CreateDirectoryW(L"C:\\Tools", nullptr);
+    const std::wstring copy = L"C:\\Tools\\launcher.exe";
+    ASSERT_TRUE(CopyFileW(own_path().c_str(), copy.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, sandbox.subkey().c_str()));
+
+    std::wstring command = L"\"" + copy + L"\" --gtest_filter=StartupEntryChild.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << GetLastError();
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, nullptr);
+    DeleteFileW(copy.c_str());
+    EXPECT_EQ(code, 0u);
+
+    const auto value = stored_value();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(value->bytes.size(), 74u);
+    EXPECT_EQ(stored_text(*value),
+              std::wstring(L"\"C:\\Tools\\launcher.exe\" --background") + L'\0');
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
+}
+
+TEST(StartupEntryChild, EnableForOwnPath) {
+    std::wstring subkey(512, L'\0');
+    subkey.resize(GetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, subkey.data(),
+                                          static_cast<DWORD>(subkey.size())));
+    if (subkey.empty())
+        GTEST_SKIP() << "runs only as the child of CopyAtToolsWritesSeventyFourBytes";
+    ASSERT_TRUE(HkcuSandbox::join(subkey));
+    EXPECT_EQ(set_startup_entry(true), std::nullopt);
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+}
+
+} // namespace
