@@ -1,3 +1,0 @@
-int tmp_s() {
-    return 1;
-}
