@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "core/utf8.hpp"
+
 namespace {
 
 constexpr std::array<std::string_view, key_code_count> code_names{
@@ -184,26 +186,12 @@ constexpr ModifierWord modifier_words[] = {
     {"COMMAND", &ModifierSet::super},
 };
 
-// Decodes the UTF-8 sequence at `text[at]`; an ill-formed sequence reads as one unit that
-// matches nothing.
+// The character at `text[at]`, moving `at` past it; an ill-formed sequence reads as U+FFFD, which
+// matches no name.
 char32_t decode_at(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return code;
+    const Utf8Character character = decode_utf8(text, at);
+    at += character.length;
+    return character.code.value_or(U'\uFFFD');
 }
 
 bool is_white_space(char32_t c) {

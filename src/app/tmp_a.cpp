@@ -1,1 +1,0 @@
-int tmp_a() { return 1; }
