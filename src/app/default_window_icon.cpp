@@ -65,9 +65,12 @@ std::pair<int, int> system_icon_size() {
 
 std::variant<RgbaImage, std::string> load_default_window_icon() {
     const auto [width, height] = system_icon_size();
-    UniqueIcon icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
-                                                  MAKEINTRESOURCEW(APP_ICON_RESOURCE), IMAGE_ICON,
-                                                  width, height, LR_DEFAULTCOLOR)));
+    return load_app_icon(GetModuleHandleW(nullptr), width, height);
+}
+
+std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, int height) {
+    UniqueIcon icon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(APP_ICON_RESOURCE),
+                                                  IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
     if (icon.get() == nullptr) {
         return last_error_text("LoadImageW");
     }
