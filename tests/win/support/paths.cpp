@@ -10,4 +10,6 @@ std::wstring fixture_exe(const std::wstring& name) {
     return build_dir() + L"\\fixtures\\" + name + L".exe";
 }
 
+std::wstring page_dist_dir() { return TESSARIN_PAGE_DIST; }
+
 } // namespace test_paths
