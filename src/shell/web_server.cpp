@@ -204,11 +204,10 @@ class Server final : public WebServer {
             if (call.arguments.is_discarded())
                 return text_response(400, "the request body is not JSON");
         }
-        std::weak_ptr<Connection> weak = connection;
-        call.reply = CommandReply([this, weak](Answer answer) {
-            asio::post(io_, [weak, answer = std::move(answer)] {
-                if (auto alive = weak.lock())
-                    alive->send(serialize_response(answer_response(answer)), true);
+        // The reply holds the connection open until the answer is written.
+        call.reply = CommandReply([this, connection](Answer answer) {
+            asio::post(io_, [connection, answer = std::move(answer)] {
+                connection->send(serialize_response(answer_response(answer)), true);
             });
         });
         return call;
