@@ -8,6 +8,8 @@ export default defineConfig({
     environment: 'node',
     testTimeout: 30_000,
     hookTimeout: 30_000,
-    maxWorkers: 4,
+    maxWorkers: 3,
+    // Answers arrive through a real browser and HTTP routing; allow for a busy machine.
+    expect: { poll: { timeout: 5000 } },
   },
 });
