@@ -6,7 +6,8 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page, type Route } from 'playwright-core';
 
 export const ORIGIN = 'http://tessarin.localhost';
-const DIST = fileURLToPath(new URL('../dist/', import.meta.url));
+// TESSARIN_PAGE_DIST lets parallel runs each test a build of their own.
+const DIST = process.env.TESSARIN_PAGE_DIST ?? fileURLToPath(new URL('../dist/', import.meta.url));
 const CHROMIUM = process.env.TESSARIN_CHROMIUM ?? '/usr/bin/chromium';
 
 const CONTENT_TYPES: Record<string, string> = {
