@@ -1,6 +1,7 @@
 #include "win/window_switch.hpp"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -59,6 +60,11 @@ SwitchOutcome switch_to_target(const std::string& target,
 }
 
 std::optional<std::string> start_target(const std::string& path, bool new_window) {
+    // No Windows path holds a quote or a NUL, but the shell would end the file name there and read
+    // the rest as arguments: such a text names no file.
+    if (path.find_first_of(std::string_view("\"\0", 2)) != std::string::npos) {
+        return "@openError: " + std::to_string(SE_ERR_FNF);
+    }
     const bool new_window_parameter = new_window && wants_new_window_parameter(path);
     std::optional<std::wstring> folder;
     if (const auto parent = parent_folder(path); parent && is_existing_folder(*parent)) {
