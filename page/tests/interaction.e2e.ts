@@ -276,19 +276,33 @@ describe('dragging', () => {
     const at = await center(tile(page, 0));
     await page.mouse.move(at.x, at.y);
     await page.mouse.down();
-    await page.mouse.move(at.x, 380, { steps: 4 });
-    await expect.poll(() => page.evaluate(() => scrollY)).toBeGreaterThan(18);
+    await page.mouse.move(at.x, 362, { steps: 4 });
+    const seen = new Set<number>();
+    for (let n = 0; n < 400 && !seen.has(room); n += 1) {
+      seen.add(await page.evaluate(() => scrollY));
+      await page.waitForTimeout(5);
+    }
+    expect(seen.size).toBeGreaterThan(2);
+    for (const y of seen) expect(y % 18 === 0 || y === room).toBe(true);
+    // The pointer stayed still: the target follows the content that moved under it.
+    const under = () =>
+      page.evaluate(
+        (x) => document.elementFromPoint(x, 362)?.closest('[data-g]')?.getAttribute('data-g') ?? null,
+        at.x,
+      );
+    const target = () =>
+      page.evaluate(() => document.querySelector('main.simple .cell.target')?.getAttribute('data-g') ?? null);
+    expect(await under()).not.toBeNull();
+    expect(await under()).not.toBe('0');
+    expect(await target()).toBe(await under());
+    // Out of the band the scrolling stops.
+    await page.mouse.move(at.x, 200);
+    await page.mouse.move(at.x, 30);
+    await expect.poll(() => page.evaluate(() => scrollY)).toBeLessThan(room);
     await page.mouse.move(at.x, 200);
     const settled = await page.evaluate(() => scrollY);
-    expect(settled % 18 === 0 || settled === room).toBe(true);
     await page.waitForTimeout(150);
     expect(await page.evaluate(() => scrollY)).toBe(settled);
-    // The target follows the content that moved under the pointer.
-    const target = await page.locator('main.simple .cell.target').getAttribute('data-g');
-    const under = await page.evaluate(
-      () => document.elementFromPoint(innerWidth / 2, 200)?.closest('[data-g]')?.getAttribute('data-g') ?? null,
-    );
-    expect(target).toBe(under);
     await page.mouse.up();
     await closeLauncher(launched);
   });
