@@ -1,0 +1,137 @@
+#include "win/file_icon.hpp"
+
+#include <utility>
+
+#include <shobjidl.h>
+#include <wincodec.h>
+
+#include "core/icon_pixels.hpp"
+#include "core/utf16.hpp"
+#include "win/com_apartment.hpp"
+#include "win/com_ptr.hpp"
+
+namespace {
+
+constexpr LONG MAX_ICON_SIDE = 1024;
+constexpr int REQUESTED_SIDE = 256;
+
+// The bytes written to a memory stream, read back from its start.
+std::optional<std::vector<std::uint8_t>> stream_bytes(IStream& stream) {
+    STATSTG stat{};
+    if (FAILED(stream.Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.HighPart != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(stat.cbSize.LowPart);
+    LARGE_INTEGER start{};
+    ULONG read = 0;
+    if (FAILED(stream.Seek(start, STREAM_SEEK_SET, nullptr)) ||
+        FAILED(stream.Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) ||
+        read != bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+void swap_red_and_blue(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+}
+
+} // namespace
+
+std::optional<BitmapPixels> read_bitmap_pixels(HBITMAP bitmap) {
+    BITMAP info{};
+    if (GetObjectW(bitmap, sizeof info, &info) == 0)
+        return std::nullopt;
+    if (info.bmWidth < 1 || info.bmWidth > MAX_ICON_SIDE || info.bmHeight < 1 ||
+        info.bmHeight > MAX_ICON_SIDE)
+        return std::nullopt;
+
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = -info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+
+    BitmapPixels pixels{
+        static_cast<std::uint32_t>(info.bmWidth), static_cast<std::uint32_t>(info.bmHeight), {}};
+    pixels.bytes.assign(std::size_t{pixels.width} * pixels.height * 4, 0);
+
+    UniqueDc dc(CreateCompatibleDC(nullptr));
+    if (!dc || dc.get() == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const int lines =
+        GetDIBits(dc.get(), bitmap, 0, pixels.height, pixels.bytes.data(), &header, DIB_RGB_COLORS);
+    dc.reset();
+    if (lines != info.bmHeight)
+        return std::nullopt;
+    return pixels;
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, std::uint32_t height,
+                                                         std::span<const std::uint8_t> rgba) {
+    if (rgba.size() != std::size_t{width} * height * 4)
+        return std::nullopt;
+    ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(factory.put()))))
+        return std::nullopt;
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
+        return std::nullopt;
+    ComPtr<IWICBitmapEncoder> encoder;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
+        FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)))
+        return std::nullopt;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    if (FAILED(encoder->CreateNewFrame(frame.put(), options.put())) ||
+        FAILED(frame->Initialize(options.get())) || FAILED(frame->SetSize(width, height)))
+        return std::nullopt;
+    // The encoder may take its input in another byte order (Wine's takes blue first); the PNG
+    // it writes is RGBA either way.
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppRGBA;
+    if (FAILED(frame->SetPixelFormat(&format)))
+        return std::nullopt;
+    std::vector<std::uint8_t> input(rgba.begin(), rgba.end());
+    if (format == GUID_WICPixelFormat32bppBGRA)
+        swap_red_and_blue(input);
+    else if (format != GUID_WICPixelFormat32bppRGBA)
+        return std::nullopt;
+    if (FAILED(
+            frame->WritePixels(height, width * 4, static_cast<UINT>(input.size()), input.data())) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
+        return std::nullopt;
+    return stream_bytes(*stream.get());
+}
+
+std::optional<std::string> icon_bitmap_data_url(UniqueBitmap bitmap) {
+    auto pixels = read_bitmap_pixels(bitmap.get());
+    bitmap.reset();
+    if (!pixels)
+        return std::nullopt;
+    bgra_icon_to_rgba(pixels->bytes);
+    const auto png = encode_png_rgba(pixels->width, pixels->height, pixels->bytes);
+    if (!png)
+        return std::nullopt;
+    return png_data_url(*png);
+}
+
+std::optional<std::string> file_icon_data_url(const std::string& path) {
+    const ComApartment apartment;
+    if (!apartment.entered())
+        return std::nullopt;
+    const std::wstring wide_path = utf8_to_wide(path);
+    ComPtr<IShellItemImageFactory> factory;
+    if (FAILED(
+            SHCreateItemFromParsingName(wide_path.c_str(), nullptr, IID_PPV_ARGS(factory.put()))) ||
+        !factory)
+        return std::nullopt;
+    HBITMAP image = nullptr;
+    const HRESULT got =
+        factory->GetImage(SIZE{REQUESTED_SIDE, REQUESTED_SIDE}, SIIGBF_ICONONLY, &image);
+    factory.reset();
+    if (FAILED(got) || image == nullptr)
+        return std::nullopt;
+    return icon_bitmap_data_url(UniqueBitmap(image));
+}
