@@ -443,6 +443,59 @@ describe('window picker', () => {
   });
 });
 
+describe('saving the layout', () => {
+  test('a failed write shows the layout error, keeps the change and still refreshes', async () => {
+    const launched = await start({
+      storage: { 'tessarin.skipRemovalConfirmation': '1' },
+      failingWrites: ['tessarin.layout.v1'],
+    });
+    const { page, host } = launched;
+    const cell = page.locator('main.simple .cell', { hasText: 'Mail' });
+    await cell.hover();
+    await cell.locator('.remove-shortcut').click();
+    await expect.poll(() => page.locator('[role=alert]').textContent()).toBe('Couldn’t save the layout');
+    expect(await page.locator('main.simple .caption', { hasText: 'Mail' }).count()).toBe(0);
+    await waitForCall(host, 'open_windows');
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('tessarin.layout.v1'))) ?? '[]')).toEqual(
+      twoPageLayout(),
+    );
+    await closeLauncher(launched);
+  });
+});
+
+describe('narrow and low windows', () => {
+  test('at 700 px wide the board has one column and the header loses clock and logo', async () => {
+    const launched = await start({ grouped: true, viewport: { width: 700, height: 900 } });
+    const { page } = launched;
+    const columns = await page.locator('.board').evaluate((board) => getComputedStyle(board).gridTemplateColumns.split(' ').length);
+    expect(columns).toBe(1);
+    expect(await page.locator('header time').isVisible()).toBe(false);
+    expect(await page.locator('header .brand img').isVisible()).toBe(false);
+    await page.setViewportSize({ width: 1000, height: 900 });
+    await expect.poll(() => page.locator('.board').evaluate((board) => getComputedStyle(board).gridTemplateColumns.split(' ').length)).toBe(2);
+    await closeLauncher(launched);
+  });
+
+  test('item buttons appear only over their item, or with keyboard focus', async () => {
+    const launched = await start({ grouped: true });
+    const { page } = launched;
+    const cell = page.locator('.board .cell', { hasText: 'Browser' });
+    const edit = cell.locator('.edit-shortcut');
+    expect(await edit.evaluate((el) => getComputedStyle(el).opacity)).toBe('0');
+    await cell.hover();
+    expect(await edit.evaluate((el) => getComputedStyle(el).opacity)).toBe('1');
+    await page.mouse.move(1, 1);
+    await edit.focus();
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Tab');
+    expect(await edit.evaluate((el) => getComputedStyle(el).opacity)).toBe('1');
+    // A long shortcut name is cut on one line.
+    const slotName = page.locator('.slot .caption', { hasText: 'Music Player' });
+    expect(await slotName.evaluate((el) => el.scrollWidth > el.clientWidth)).toBe(true);
+    await closeLauncher(launched);
+  });
+});
+
 describe('screenshots at 1920 × 1080', () => {
   test('both views', async () => {
     const launched = await start({
