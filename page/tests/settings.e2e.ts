@@ -154,6 +154,26 @@ describe('hot key recorder', () => {
     expect(await stored(page, 'tessarin.hotkey')).toBe('tap:ControlLeft:1::500');
     await closeLauncher(launched);
   });
+  test('a failing recording call is shown, recording goes on, and a plain Enter saves', async () => {
+    const launched = await start({
+      handlers: {
+        recording: () => {
+          throw '@inputError';
+        },
+      },
+    });
+    const { page, host } = launched;
+    await openSettings(page);
+    await field(page).focus();
+    await expect.poll(() => errorLine(page).textContent()).toBe('Couldn’t configure keyboard input');
+    await page.keyboard.press('Control+Alt+KeyR');
+    expect(await field(page).inputValue()).toBe('Ctrl + Alt + R');
+    expect(await errorLine(page).count()).toBe(0);
+    await page.keyboard.press('Enter');
+    expect((await waitForCall(host, 'apply_settings'))[0]).toEqual({ hotkey: 'Ctrl+Alt+R', startup: null });
+    await expect.poll(() => dialog(page).count()).toBe(0);
+    await closeLauncher(launched);
+  });
 });
 
 describe('saving settings', () => {
