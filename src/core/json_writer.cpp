@@ -140,30 +140,38 @@ void write_json_string(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size() + 2);
     out += '"';
     std::size_t i = 0;
+    std::size_t run = 0; // start of the bytes that are written unchanged
+    const auto flush = [&] {
+        out.append(text.substr(run, i - run));
+    };
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+            ++i;
+            continue;
+        }
+        if (byte >= 0x80) {
+            if (const std::size_t length = utf8_sequence_length(text.substr(i)); length > 0) {
+                i += length;
+                continue;
+            }
+        }
+        flush();
         if (byte == '"') {
             out += "\\\"";
-            ++i;
         } else if (byte == '\\') {
             out += "\\\\";
-            ++i;
         } else if (byte < 0x20) {
             write_control_escape(out, byte);
-            ++i;
-        } else if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++i;
-        } else if (const std::size_t length = utf8_sequence_length(text.substr(i)); length > 0) {
-            out.append(text.substr(i, length));
-            i += length;
         } else {
             // Host texts are valid UTF-8; should a stray byte slip in, the answer stays valid
             // JSON rather than carrying a byte the page cannot decode.
             out += REPLACEMENT_CHARACTER;
-            ++i;
         }
+        ++i;
+        run = i;
     }
+    flush();
     out += '"';
 }
 
