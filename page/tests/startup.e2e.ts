@@ -178,6 +178,28 @@ describe('start-up', () => {
     await closeLauncher(launched);
   });
 
+  test('a failing reset_layout skips the rest of the first-run block only', async () => {
+    const launched = await start({
+      handlers: {
+        reset_layout: () => {
+          throw '@layoutError: the backup could not be written';
+        },
+      },
+    });
+    const { page, host } = launched;
+    await expect.poll(() => page.locator('[role=alert]').textContent()).toBe(
+      'Couldn’t save the layout: the backup could not be written',
+    );
+    expect(host.callsOf('defaults')).toEqual([]);
+    expect(host.callsOf('ready')).toEqual([
+      { hotkey: 'Ctrl+Alt+Space', imported: null, firstRun: true },
+    ]);
+    // Subscriptions still follow: "shown" is heard.
+    host.emit('shown');
+    await waitForCall(host, 'open_windows');
+    await closeLauncher(launched);
+  });
+
   test('a first layout that does not read back is reported and not used', async () => {
     const launched = await start({
       handlers: { defaults: () => SUGGESTIONS },
