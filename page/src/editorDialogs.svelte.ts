@@ -47,7 +47,6 @@ export class EditorDialogs {
   editorSlot = $state(-1);
   editorPage = $state<Page | null>(null);
   clickMode = $state<ClickMode>('default');
-  editorOpen = $state(false);
   editorDialog = $state<HTMLDialogElement>();
   nameInput = $state<HTMLInputElement>();
 
@@ -56,13 +55,11 @@ export class EditorDialogs {
   programListError = $state('');
   scanningPrograms = $state(false);
   programListSeq = 0;
-  programsOpen = $state(false);
   programsDialog = $state<HTMLDialogElement>();
   programSearchInput = $state<HTMLInputElement>();
 
   pendingRemoval = $state<PendingRemoval>({ page: null, group: -1 });
   dontAskChecked = $state(false);
-  removalOpen = $state(false);
   removeDialog = $state<HTMLDialogElement>();
 
   readonly #host: EditorHost;
@@ -97,7 +94,6 @@ export class EditorDialogs {
     this.editorPath = item?.path ?? '';
     this.clickMode = clickModeOf(item);
     this.editorDialog?.showModal();
-    this.editorOpen = true;
     void this.#focusName();
   }
 
@@ -109,13 +105,12 @@ export class EditorDialogs {
 
   closeEditor(): void {
     if (this.editorDialog?.open) this.editorDialog.close();
-    this.editorOpen = false;
   }
 
   async browseForPath(directory: boolean): Promise<void> {
     try {
       const path = await openDialog({ directory, multiple: false });
-      if (path === null || !this.editorOpen) return;
+      if (path === null || !this.editorDialog?.open) return;
       this.editorName = nameAfterBrowse(this.editorName, this.editorPath, path);
       this.editorPath = path;
     } catch (error) {
@@ -183,11 +178,10 @@ export class EditorDialogs {
     this.programList = [];
     this.scanningPrograms = true;
     this.programsDialog?.showModal();
-    this.programsOpen = true;
     this.programSearchInput?.focus();
     try {
       const answer = await invoke<RunningProgram[]>('running_programs');
-      if (seq === this.programListSeq && this.programsOpen) {
+      if (seq === this.programListSeq && this.programsDialog?.open) {
         this.programList = sortPrograms(answer);
         for (const program of this.programList) this.#host.requestIcon(program.path);
       }
@@ -200,7 +194,6 @@ export class EditorDialogs {
 
   closePrograms(): void {
     if (this.programsDialog?.open) this.programsDialog.close();
-    this.programsOpen = false;
   }
 
   pickProgram(program: RunningProgram): void {
@@ -232,7 +225,6 @@ export class EditorDialogs {
       return;
     }
     this.removeDialog?.showModal();
-    this.removalOpen = true;
   }
 
   confirmRemoval(): void {
@@ -241,7 +233,7 @@ export class EditorDialogs {
     if (!page) return;
     const removed = slot === undefined ? removeGroup(page, group) : clearSlot(page, group, slot);
     if (!removed) return;
-    if (this.removalOpen && this.dontAskChecked) host.setSkipRemovalConfirmation(true);
+    if (this.removeDialog?.open && this.dontAskChecked) host.setSkipRemovalConfirmation(true);
     this.closeRemoval();
     this.closeEditor();
     host.saveLayout();
@@ -250,11 +242,11 @@ export class EditorDialogs {
 
   closeRemoval(): void {
     if (this.removeDialog?.open) this.removeDialog.close();
-    this.removalOpen = false;
   }
 
   /** Whether one of these dialogs keeps the layout from changing under it. */
   get anyOpen(): boolean {
-    return this.editorOpen || this.removalOpen;
+    // The elements know at once; their close events come a task later.
+    return this.editorDialog?.open === true || this.removeDialog?.open === true;
   }
 }

@@ -35,7 +35,6 @@ export class SettingsDialog {
   settingsError = $state('');
   hotkeyError = $state('');
   tapInterval = 300;
-  open = $state(false);
   settingsDialog = $state<HTMLDialogElement>();
   hotkeyInput = $state<HTMLInputElement>();
 
@@ -44,6 +43,10 @@ export class SettingsDialog {
 
   constructor(host: SettingsHost) {
     this.#host = host;
+  }
+
+  get isOpen(): boolean {
+    return this.settingsDialog?.open === true;
   }
 
   /** The error line: the field's own error first. */
@@ -62,7 +65,6 @@ export class SettingsDialog {
     this.startWithWindows = null;
     await tick();
     this.settingsDialog?.showModal();
-    this.open = true;
     if (welcome) {
       this.hotkeyInput?.focus();
       if (!host.hotkeyRegistered) this.settingsError = '@keyBusy';
@@ -124,7 +126,6 @@ export class SettingsDialog {
   }
 
   onClosed(): void {
-    this.open = false;
     this.#host.uiLanguage = this.#host.savedLanguage;
   }
 

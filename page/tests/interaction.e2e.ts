@@ -218,7 +218,15 @@ describe('dragging', () => {
   test('simple view: two tiles of different pages exchange their places', async () => {
     const launched = await start(twoPages());
     const { page, host } = launched;
-    await dragBetween(page, tile(page, 1), tile(page, 4));
+    const from = await center(tile(page, 1));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const to = await center(tile(page, 4));
+    await page.mouse.move(to.x, to.y, { steps: 6 });
+    expect(await page.locator('main.simple.dragging .cell.target').getAttribute('data-g')).toBe('4');
+    expect(await page.locator('.ghost').count()).toBe(1);
+    await page.mouse.up();
+    expect(await page.locator('main.simple.dragging').count()).toBe(0);
     await expect.poll(() => names(page, 1, 0).then((n) => n[0])).toBe('A1');
     expect((await names(page, 0, 0)).slice(0, 3)).toEqual(['A0', 'D0', 'A2']);
     expect(await page.locator('main.simple .caption').allTextContents()).toEqual([
@@ -243,8 +251,18 @@ describe('dragging', () => {
     await dragBetween(page, slot(page, 0, 2), slot(page, 1, 5));
     await expect.poll(() => names(page, 0, 1).then((n) => n[5])).toBe('A2');
     expect((await names(page, 0, 0))[2]).toBeNull();
-    // A group's handle dropped on a slot of another group exchanges the groups.
-    await dragBetween(page, page.locator('section[data-g="0"] .handle'), slot(page, 1, 4));
+    // A group's handle dropped on a slot of another group exchanges the groups; while it moves,
+    // the drag image shows the group's name and the group under the pointer is the target.
+    const handle = await center(page.locator('section[data-g="0"] .handle'));
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    const over = await center(slot(page, 1, 4));
+    await page.mouse.move(over.x, over.y, { steps: 6 });
+    expect(await page.locator('.ghost').textContent()).toContain('Apps');
+    expect(await page.locator('section.target').getAttribute('data-g')).toBe('1');
+    expect(await page.locator('.slot.target').count()).toBe(0);
+    await page.mouse.up();
+    expect(await page.locator('.ghost').count()).toBe(0);
     await expect
       .poll(async () => (await storedLayout(page))[0].groups.map((g: { name: string }) => g.name))
       .toEqual(['Tools', 'Apps']);
@@ -387,7 +405,7 @@ describe('right clicks', () => {
     });
     const { page, host } = launched;
     await tile(page, 0).click({ button: 'right' });
-    await page.locator('dialog.picker[open]').waitFor();
+    await page.locator('dialog.picker[open]').waitFor({ timeout: 5000 });
     expect(host.callsOf('open_windows').at(-1)).toEqual({ paths: ['C:\\Apps\\A0.exe'] });
     expect(await page.locator('main.simple').count()).toBe(1);
     // With a dialog open a right click switches nothing.
@@ -396,10 +414,10 @@ describe('right clicks', () => {
     await page.keyboard.press('Escape');
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
     await page.mouse.click(5, 5, { button: 'right' });
-    await page.locator('.board').waitFor();
+    await page.locator('.board').waitFor({ timeout: 5000 });
     // An empty slot counts as background.
-    await slot(page, 1, 0).click({ button: 'right' });
-    await page.locator('main.simple').waitFor();
+    await slot(page, 1, 0).click({ button: 'right', timeout: 5000 });
+    await page.locator('main.simple').waitFor({ timeout: 5000 });
     await closeLauncher(launched);
   });
 });
