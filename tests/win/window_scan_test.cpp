@@ -278,6 +278,62 @@ TEST(RunningPrograms, EachProgramOnceVisibleFirstOwnProcessNever) {
     EXPECT_EQ(json.at("background"), true);
 }
 
+TEST(RunningPrograms, SkipRulesOfTheRunningMode) {
+    const struct {
+        const wchar_t* name;
+        std::vector<std::wstring> arguments;
+        bool listed;
+        bool background;
+    } cases[] = {
+        {L"plain.exe", {L"--window", L"--title=Plain"}, true, false},
+        {L"tool.exe", {L"--window", L"--title=Tool", L"--ex=80"}, false, false},
+        {L"noactivate.exe", {L"--window", L"--title=NA", L"--ex=8000000"}, false, false},
+        {L"untitled.exe", {L"--window", L"--title="}, false, false},
+        {L"owned.exe",
+         {L"--window", L"--title=Owner", L"--style=80000000", L"--show=hide", L"--window",
+          L"--title=Owned", L"--owner=0"},
+         false,
+         false},
+        {L"ownedapp.exe",
+         {L"--window", L"--title=Owner", L"--style=80000000", L"--show=hide", L"--window",
+          L"--title=Owned", L"--owner=0", L"--ex=40000"},
+         true,
+         false},
+        {L"hiddenonly.exe", {L"--window", L"--title=Hidden", L"--show=hide"}, true, true},
+        {L"desk\\explorer.exe",
+         {L"--window", L"--title=Desktop", L"--class=Progman", L"--window", L"--title=Hidden",
+          L"--show=hide"},
+         false,
+         false},
+        {L"term\\conhost.exe",
+         {L"--window", L"--title=Not a shell", L"--class=ConsoleWindowClass"},
+         false,
+         false},
+        {L"frame\\ApplicationFrameHost.exe",
+         {L"--window", L"--title=Hidden", L"--show=hide"},
+         false,
+         false},
+        {L"notexe.bin", {L"--window", L"--title=Not an exe"}, false, false},
+    };
+    TempFolder folder;
+    std::vector<std::unique_ptr<FixtureProcess>> fixtures;
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        const auto exe = folder.copy_fixture(c.name);
+        fixtures.push_back(start_fixture(exe, c.arguments));
+        ASSERT_TRUE(fixtures.back()) << narrow(c.name);
+        paths.push_back(narrow(exe));
+    }
+    const auto programs = list_running_programs();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const RunningProgram* program = find_program(programs, paths[i]);
+        EXPECT_EQ(program != nullptr, cases[i].listed) << paths[i];
+        if (program != nullptr) {
+            EXPECT_EQ(program->background, cases[i].background) << paths[i];
+        }
+    }
+}
+
 TEST(OpenWindowJson, FourMembersAndNoHandle) {
     const OpenWindow window{"12-34", "Title", reinterpret_cast<HWND>(34), true, false};
     const auto json = open_window_to_json(window);

@@ -74,6 +74,43 @@ std::string narrow(const std::wstring& text) {
     return wide_to_string(text);
 }
 
+namespace {
+
+// One start of the fixture; none when it could not start or ended before reporting its windows.
+std::unique_ptr<FixtureProcess> start_once(const std::wstring& exe, std::wstring command_line,
+                                           const std::wstring& ready, std::string& failure) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info)) {
+        failure = "cannot start: error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    CloseHandle(info.hThread);
+    auto fixture = std::make_unique<FixtureProcess>();
+    fixture->process = UniqueHandle(info.hProcess);
+    fixture->process_id = info.dwProcessId;
+    const bool reported = eventually(
+        [&] {
+            return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                   WaitForSingleObject(fixture->process.get(), 0) == WAIT_OBJECT_0;
+        },
+        15000);
+    const auto lines = reported ? wait_for_lines(ready, 0) : std::vector<std::string>{};
+    DeleteFileW(ready.c_str());
+    if (lines.empty()) {
+        failure = "reported no windows";
+        return nullptr;
+    }
+    for (const auto& line : lines) {
+        fixture->windows.push_back(reinterpret_cast<HWND>(std::stoull(line)));
+    }
+    return fixture;
+}
+
+} // namespace
+
 std::unique_ptr<FixtureProcess> start_fixture(const std::wstring& exe,
                                               const std::vector<std::wstring>& arguments) {
     const std::wstring ready = temp_root() + unique_name(L"fixture-ready-") + L".txt";
@@ -82,28 +119,16 @@ std::unique_ptr<FixtureProcess> start_fixture(const std::wstring& exe,
         command_line += L" " + quote_argument(argument);
     }
     command_line += L" " + quote_argument(L"--ready=" + ready);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << narrow(exe) << ": error " << GetLastError();
-        return nullptr;
+    // Wine now and then fails a start of a freshly copied executable; a second start works.
+    std::string failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (auto fixture = start_once(exe, command_line, ready, failure)) {
+            return fixture;
+        }
+        Sleep(200);
     }
-    CloseHandle(info.hThread);
-    auto fixture = std::make_unique<FixtureProcess>();
-    fixture->process = UniqueHandle(info.hProcess);
-    fixture->process_id = info.dwProcessId;
-    const auto lines = wait_for_lines(ready, 15000);
-    DeleteFileW(ready.c_str());
-    if (lines.empty()) {
-        ADD_FAILURE() << "fixture " << narrow(exe) << " reported no windows";
-        return nullptr;
-    }
-    for (const auto& line : lines) {
-        fixture->windows.push_back(reinterpret_cast<HWND>(std::stoull(line)));
-    }
-    return fixture;
+    ADD_FAILURE() << "fixture " << narrow(exe) << ": " << failure;
+    return nullptr;
 }
 
 TempFolder::TempFolder() : path_(temp_root() + unique_name(L"tessarin-test-")) {
