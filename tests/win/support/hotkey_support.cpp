@@ -46,9 +46,9 @@ HANDLE start_program(const std::wstring& exe, const std::vector<std::wstring>& a
     return info.hProcess;
 }
 
-std::string key_step(char kind, unsigned vk, unsigned scan, bool extended) {
+std::string key_step(char kind, unsigned vk, unsigned scan, const char* flags) {
     char step[32];
-    std::snprintf(step, sizeof step, "%c:%X:%X%s", kind, vk, scan, extended ? ":e" : "");
+    std::snprintf(step, sizeof step, "%c:%X:%X%s%s", kind, vk, scan, *flags ? ":" : "", flags);
     return step;
 }
 
@@ -81,6 +81,17 @@ HotkeyTestApp make_test_app(bool with_subclass) {
     return HotkeyTestApp{&app, main, window};
 }
 
+// Wine hands keyboard input, raw input included, only to the thread of the foreground window:
+// with none in front (as after the main window hides) the keys would go nowhere.
+void ensure_foreground_window() {
+    if (GetForegroundWindow())
+        return;
+    static HWND bystander =
+        CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"bystander", WS_POPUP | WS_VISIBLE, 0, 0, 8,
+                        8, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(bystander);
+}
+
 } // namespace
 
 HotkeyTestApp& hotkey_test_app(bool with_subclass) {
@@ -109,11 +120,16 @@ void pump_for(DWORD ms) {
 }
 
 std::string key_down(unsigned vk, unsigned scan, bool extended) {
-    return key_step('d', vk, scan, extended);
+    return key_step('d', vk, scan, extended ? "e" : "");
 }
 
 std::string key_up(unsigned vk, unsigned scan, bool extended) {
-    return key_step('u', vk, scan, extended);
+    return key_step('u', vk, scan, extended ? "e" : "");
+}
+
+std::vector<std::string> scan_code_tap(unsigned scan, bool extended) {
+    const char* flags = extended ? "es" : "s";
+    return {key_step('d', 0, scan, flags), key_step('u', 0, scan, flags)};
 }
 
 std::vector<std::string> key_tap(unsigned vk, unsigned scan, bool extended) {
@@ -138,6 +154,7 @@ int run_program(const std::wstring& exe, const std::vector<std::wstring>& argume
 }
 
 bool send_keys(const std::vector<std::string>& steps) {
+    ensure_foreground_window();
     std::vector<std::wstring> arguments;
     for (const std::string& step : steps)
         arguments.push_back(utf8_to_wide(step));

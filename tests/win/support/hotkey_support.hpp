@@ -31,10 +31,12 @@ bool pump_until(const std::function<bool()>& done, DWORD timeout_ms);
 // Dispatches this thread's messages for `ms` milliseconds.
 void pump_for(DWORD ms);
 
-// Key steps for the key_sender helper: "d:VK:SCAN[:e]", "u:...", "w:MS".
+// Key steps for the key_sender helper: "d:VK:SCAN[:FLAGS]", "u:...", "w:MS".
 std::string key_down(unsigned vk, unsigned scan, bool extended = false);
 std::string key_up(unsigned vk, unsigned scan, bool extended = false);
 std::vector<std::string> key_tap(unsigned vk, unsigned scan, bool extended = false);
+// A tap given by its scan code alone (KEYEVENTF_SCANCODE).
+std::vector<std::string> scan_code_tap(unsigned scan, bool extended = false);
 
 // Runs the key_sender helper with these steps to its end; false when it could not run or
 // failed.
