@@ -177,6 +177,7 @@ TEST(StartTarget, WorkingFolderAndNewWindowOnlyForCode) {
         EXPECT_EQ(start_target(narrow(links + L"\\editor.lnk"), true), std::nullopt);
         const auto lines = record.lines();
         ASSERT_GE(lines.size(), 2u);
+        // Wine starts a shortcut's target in the link's own working folder, not the one given.
         EXPECT_EQ(lines.back(), "--new-window");
     }
     {
