@@ -120,9 +120,14 @@ export class SettingsDialog {
     this.settingsDialog?.close();
   }
 
-  /** Escape asks the dialog to close; not while a save is in flight. */
+  /** Escape asks the dialog to close; not while a save is in flight. The browser lets a page
+   *  refuse one close request per user activation only, so Escape is also stopped at its key. */
   onCancel(event: Event): void {
     if (this.saving) event.preventDefault();
+  }
+
+  onDialogKeyDown(event: KeyboardEvent): void {
+    if (this.saving && event.key === 'Escape') event.preventDefault();
   }
 
   onClosed(): void {

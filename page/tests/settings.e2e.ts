@@ -287,6 +287,7 @@ describe('saving settings', () => {
     await saveButton(page).click();
     await expect.poll(() => saveButton(page).isDisabled()).toBe(true);
     await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
     await page.waitForTimeout(100);
     expect(await dialog(page).count()).toBe(1);
     expect(await page.locator('dialog[open] select').isDisabled()).toBe(true);
