@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 #include "shell/app_manifest.hpp"
@@ -18,6 +18,14 @@
 
 class WebviewWindow;
 struct AppCore;
+
+// One address per type, the key of its managed state. (type_index is no use as a key with
+// MinGW: its ordering mixes name and address comparisons.)
+template <class T>
+const void* state_key() {
+    static const char key = 0;
+    return &key;
+}
 
 // The running application: its manifest, managed state, windows, tray icons, async run time and
 // the page's event stream. It exists from the build of the application to the end of the
@@ -37,7 +45,7 @@ class App {
     template <class T, class... Args>
     bool manage(Args&&... args) {
         std::lock_guard lock(state_mutex_);
-        auto [slot, inserted] = state_.try_emplace(std::type_index(typeid(T)));
+        auto [slot, inserted] = state_.try_emplace(state_key<T>());
         if (inserted)
             slot->second = std::make_shared<T>(std::forward<Args>(args)...);
         return inserted;
@@ -46,7 +54,7 @@ class App {
     template <class T>
     T* try_state() {
         std::lock_guard lock(state_mutex_);
-        auto slot = state_.find(std::type_index(typeid(T)));
+        auto slot = state_.find(state_key<T>());
         return slot == state_.end() ? nullptr : static_cast<T*>(slot->second.get());
     }
 
@@ -81,6 +89,6 @@ class App {
 
   private:
     std::mutex state_mutex_;
-    std::map<std::type_index, std::shared_ptr<void>> state_;
+    std::map<const void*, std::shared_ptr<void>> state_;
     std::unique_ptr<AppCore> core_;
 };
