@@ -139,6 +139,24 @@ describe('hot key recorder', () => {
     await closeLauncher(launched);
   });
 
+  test('AltGr, reported as left Ctrl with right Alt, records a tap of right Alt', async () => {
+    const launched = await start();
+    const { page } = launched;
+    await openSettings(page);
+    await field(page).focus();
+    // The driven keyboard cannot report the AltGraph state, so these events are built here.
+    await field(page).evaluate((input) => {
+      const send = (type: string, code: string, key: string, init: KeyboardEventInit = {}) =>
+        input.dispatchEvent(new KeyboardEvent(type, { code, key, bubbles: true, cancelable: true, ...init }));
+      send('keydown', 'ControlLeft', 'Control', { ctrlKey: true });
+      send('keydown', 'AltRight', 'AltGraph', { ctrlKey: true, altKey: true, modifierAltGraph: true } as KeyboardEventInit);
+      send('keyup', 'ControlLeft', 'Control', { altKey: true });
+      send('keyup', 'AltRight', 'AltGraph');
+    });
+    expect(await field(page).inputValue()).toBe('Right Alt');
+    await closeLauncher(launched);
+  });
+
   test('taps are timed and written with the interval of a stored tap hot key', async () => {
     const launched = await start({ storage: { 'tessarin.hotkey': 'tap:ShiftLeft:2::500' } });
     const { page, host } = launched;
