@@ -1,0 +1,207 @@
+// Tessarin.exe running under Wine in a prefix of the test's own, with the page in Debian's
+// Chromium driven by Playwright. The host writes its start address to a file instead of starting
+// a browser itself (TESSARIN_WEBVIEW_URL_FILE), so the test owns the browser and its profile.
+import type { ChildProcess } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { CommandClient, EventReader, ORIGIN, request } from './client';
+import {
+  EXE,
+  desktop,
+  exitOf,
+  fixture,
+  logOf,
+  waitFor,
+  windowsPath,
+  type DesktopWindow,
+  type Prefix,
+} from './wine';
+
+const CHROMIUM = process.env.TESSARIN_CHROMIUM ?? '/usr/bin/chromium';
+
+export interface WebViewAddress {
+  url: string;
+  proxy: string;
+  port: number;
+}
+
+export interface StartOptions {
+  args?: string[];
+  /** Another copy of the executable (portable mode needs one next to its marker). */
+  exe?: string;
+  /** Windows processes of the prefix that are not this host (a second start). */
+  otherPids?: number[];
+}
+
+let starts = 0;
+
+export class TessarinHost {
+  private constructor(
+    readonly prefix: Prefix,
+    readonly child: ChildProcess,
+    readonly address: WebViewAddress,
+    /** The host's Windows process id. */
+    readonly pid: number,
+    readonly startedAt: number,
+  ) {}
+
+  static async start(prefix: Prefix, options: StartOptions = {}): Promise<TessarinHost> {
+    const urlFile = join(prefix.dir, `webview-${++starts}.json`);
+    const startedAt = performance.now();
+    const child = prefix.start(options.exe ?? EXE, options.args ?? [], {
+      TESSARIN_WEBVIEW_URL_FILE: windowsPath(urlFile),
+    });
+    const details = await waitFor('the web view address', () => {
+      if (child.exitCode !== null) {
+        throw new Error(`Tessarin.exe ended with ${child.exitCode}: ${logOf(child)}`);
+      }
+      if (!existsSync(urlFile)) return undefined;
+      try {
+        return JSON.parse(readFileSync(urlFile, 'utf8')) as { url: string; proxy: string };
+      } catch {
+        return undefined;
+      }
+    });
+    const port = Number(new URL(details.proxy).port);
+    const others = new Set(options.otherPids ?? []);
+    const tray = await waitFor('the tray icon window', async () =>
+      (await desktop(prefix)).find(
+        (window) =>
+          window.class === 'TessarinTrayIcon' &&
+          window.program === 'Tessarin.exe' &&
+          !others.has(window.pid),
+      ),
+    );
+    return new TessarinHost(prefix, child, { ...details, port }, tray.pid, startedAt);
+  }
+
+  /** Takes the start navigation's secret for a client of the test's own (then no browser can). */
+  async claimSecret(): Promise<string> {
+    const start = new URL(this.address.url);
+    const response = await request(this.address.port, {
+      method: 'GET',
+      target: start.pathname + start.search,
+      headers: { Host: 'tessarin.localhost' },
+    });
+    const cookie = /tessarin_token=([^;]+)/.exec(response.headers['set-cookie'] ?? '')?.[1];
+    if (response.status !== 302 || !cookie) {
+      throw new Error(`the start navigation was answered ${response.status}: ${response.body}`);
+    }
+    return cookie;
+  }
+
+  get running(): boolean {
+    return this.child.exitCode === null;
+  }
+
+  /** The launcher's main window as another process sees it. */
+  async mainWindow(): Promise<DesktopWindow | undefined> {
+    return (await desktop(this.prefix)).find(
+      (window) => window.pid === this.pid && window.class === 'TessarinWebviewWindow',
+    );
+  }
+
+  async mainWindowVisible(): Promise<boolean> {
+    return (await this.mainWindow())?.visible ?? false;
+  }
+
+  /** Waits until the main window's visibility is `visible`. */
+  async waitVisible(visible: boolean, timeout = 10_000): Promise<void> {
+    await waitFor(
+      `the main window ${visible ? 'shown' : 'hidden'}`,
+      async () => ((await this.mainWindowVisible()) === visible ? true : undefined),
+      timeout,
+    );
+  }
+
+  /** The shell's notifications to the tray icon: left click, or a menu item by position. */
+  async tray(action: 'click' | 'choose' | 'texts', index?: number): Promise<string[]> {
+    const out = join(this.prefix.dir, `tray-${Date.now()}.txt`);
+    const args = [windowsPath(out), action, String(this.pid)];
+    if (index !== undefined) args.push(String(index));
+    const done = await this.prefix.run(fixture('tray_driver'), args);
+    if (done.code !== 0) throw new Error(`tray_driver ${action} failed (${done.code}): ${done.output}`);
+    return existsSync(out) ? readFileSync(out, 'utf8').split('\n').filter(Boolean) : [];
+  }
+
+  /** Ends the host through the tray menu's "quit" and answers its exit code. */
+  async quit(timeout = 20_000): Promise<number | null> {
+    if (!this.running) return this.child.exitCode;
+    await this.tray('choose', 1);
+    return exitOf(this.child, timeout);
+  }
+
+  log(): string {
+    return logOf(this.child);
+  }
+}
+
+/** The page in Chromium with a profile folder of its own, talking to a running host. */
+export class PageBrowser {
+  private constructor(
+    readonly context: BrowserContext,
+    readonly page: Page,
+    readonly errors: string[],
+  ) {}
+
+  static async open(host: TessarinHost, profile: string): Promise<PageBrowser> {
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      viewport: { width: 1920, height: 1080 },
+      locale: 'en-US',
+      args: [
+        `--proxy-server=${host.address.proxy}`,
+        '--proxy-bypass-list=<-loopback>',
+        '--disable-gpu',
+        '--no-first-run',
+      ],
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(message.text());
+    });
+    await page.goto(host.address.url);
+    return new PageBrowser(context, page, errors);
+  }
+
+  /** The host's secret, as the start navigation set it in the browser. */
+  async secret(): Promise<string> {
+    const cookies = await this.context.cookies(ORIGIN);
+    const cookie = cookies.find((each) => each.name === 'tessarin_token');
+    if (!cookie) throw new Error('the start navigation set no secret cookie');
+    return cookie.value;
+  }
+
+  async storage(): Promise<Record<string, string>> {
+    return this.page.evaluate(() => {
+      const items: Record<string, string> = {};
+      for (let index = 0; index < localStorage.length; index++) {
+        const key = localStorage.key(index)!;
+        items[key] = localStorage.getItem(key)!;
+      }
+      return items;
+    });
+  }
+
+  async layout(): Promise<unknown> {
+    const text = await this.page.evaluate(() => localStorage.getItem('tessarin.layout.v1'));
+    return text === null ? null : (JSON.parse(text) as unknown);
+  }
+
+  /** Closes the browser as a user would, so that it writes the page's storage. */
+  async close(): Promise<void> {
+    await this.context.close();
+  }
+}
+
+/** A command client and an event reader with the browser's secret. */
+export async function clientOf(host: TessarinHost, browser: PageBrowser): Promise<CommandClient> {
+  return CommandClient.open(host.address.port, await browser.secret());
+}
+
+export async function eventsOf(host: TessarinHost, browser: PageBrowser): Promise<EventReader> {
+  return EventReader.open(host.address.port, await browser.secret());
+}
