@@ -81,8 +81,4 @@ out.push('    return AssetTable{ENTRIES, {}, {{"/index.html", {}}}};');
 out.push("}");
 out.push("");
 
-const text = out.join("\n");
-// Leave an unchanged file alone so that nothing recompiles without need.
-if (!existsSync(outputPath) || readFileSync(outputPath, "utf8") !== text) {
-  writeFileSync(outputPath, text);
-}
+writeFileSync(outputPath, out.join("\n"));
