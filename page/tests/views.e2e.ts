@@ -476,6 +476,22 @@ describe('narrow and low windows', () => {
     await closeLauncher(launched);
   });
 
+  test('at 600 px high the welcome is wider with tighter spacing and compact tips', async () => {
+    const launched = await openLauncher(browser, { viewport: { width: 1000, height: 600 } });
+    await waitForStart(launched.host);
+    const { page } = launched;
+    const welcome = page.locator('dialog[open]');
+    await expect.poll(() => welcome.locator('.welcome-tip').count()).toBe(2);
+    const box = await welcome.evaluate((d) => {
+      const style = getComputedStyle(d);
+      return { width: d.getBoundingClientRect().width, padding: style.padding };
+    });
+    expect(box).toEqual({ width: 620, padding: '16px 22px' });
+    const tip = await welcome.locator('.welcome-tip p').first().evaluate((p) => getComputedStyle(p).lineHeight);
+    expect(parseFloat(tip)).toBeCloseTo(14 * 1.35, 1);
+    await closeLauncher(launched);
+  });
+
   test('item buttons appear only over their item, or with keyboard focus', async () => {
     const launched = await start({ grouped: true });
     const { page } = launched;
