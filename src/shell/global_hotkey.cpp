@@ -14,6 +14,12 @@
 #include "shell/app.hpp"
 #include "shell/hotkey_virtual_keys.hpp"
 
+// Managed state holding the service. Named outside an anonymous namespace: the managed-state
+// table orders types by name, and MinGW's type_info ordering mixes up internal-linkage names.
+struct GlobalHotKeyServiceSlot {
+    GlobalHotKeyServicePtr service;
+};
+
 namespace {
 
 constexpr wchar_t window_class_name[] = L"TessarinHotKeyWindow";
@@ -28,10 +34,6 @@ struct Registration {
 struct HeldKey {
     std::uint32_t hotkey_id = 0;
     UINT virtual_key = 0;
-};
-
-struct ServiceSlot {
-    GlobalHotKeyServicePtr service;
 };
 
 [[noreturn]] void fail_in_callback(const char* what) {
@@ -208,12 +210,12 @@ Plugin global_hotkey_plugin() {
         auto created = create_global_hotkey_service();
         if (!created)
             return Error{created.error()};
-        app.manage<ServiceSlot>(ServiceSlot{std::move(created.value())});
+        app.manage<GlobalHotKeyServiceSlot>(GlobalHotKeyServiceSlot{std::move(created.value())});
         return success();
     };
     return plugin;
 }
 
 GlobalHotKeyService& global_hotkey_service(App& app) {
-    return *app.state<ServiceSlot>().service;
+    return *app.state<GlobalHotKeyServiceSlot>().service;
 }
