@@ -30,16 +30,12 @@ std::optional<std::string> string_member(const nlohmann::json& object, const cha
     return found->get<std::string>();
 }
 
+// The request body is the options object itself.
 std::variant<OpenOptions, std::string> read_options(const CommandCall& call) {
     if (call.bytes_payload || !call.arguments.is_object())
-        return std::string("dialog.open expects an object with `options`");
+        return std::string("dialog.open expects an object of options");
     OpenOptions options;
-    auto given = call.arguments.find("options");
-    if (given == call.arguments.end() || given->is_null())
-        return options;
-    if (!given->is_object())
-        return std::string("dialog.open: `options` must be an object");
-    const nlohmann::json& object = *given;
+    const nlohmann::json& object = call.arguments;
     auto flag = [&](const char* key) {
         auto found = object.find(key);
         return found != object.end() && found->is_boolean() && found->get<bool>();
