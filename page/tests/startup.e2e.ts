@@ -216,6 +216,27 @@ describe('start-up', () => {
     await closeLauncher(launched);
   });
 
+  test('committing a language that cannot be stored leaves the layout unwritten', async () => {
+    const launched = await start({
+      handlers: { defaults: () => SUGGESTIONS },
+      failingWrites: ['tessarin.language'],
+    });
+    const { page } = launched;
+    const written = await storedItem(launched, 'tessarin.layout.v1');
+    // The welcome commits a language the moment it is chosen.
+    await page.locator('dialog[open] select').selectOption('de');
+    await expect.poll(() => page.locator('[role=alert]').textContent()).toBe(
+      'Die Einstellungen konnten nicht gespeichert werden. Änderungen gelten bis zum Neustart.',
+    );
+    expect(await storedItem(launched, 'tessarin.layout.v1')).toBe(written);
+    // In memory the names follow the committed language.
+    await page.keyboard.press('Escape');
+    expect(await page.locator('main.simple .caption').first().textContent()).toBe('Browser');
+    expect(await page.locator('main.simple .caption').nth(1).textContent()).toBe('Editor');
+    expect(await page.getAttribute('html', 'lang')).toBe('de');
+    await closeLauncher(launched);
+  });
+
   test('a stored layout that is not JSON stops the preparation but not ready', async () => {
     const launched = await start({
       storage: { 'tessarin.layout.v1': '[{"name":', 'tessarin.simpleMode': '0' },
