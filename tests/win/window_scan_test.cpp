@@ -225,6 +225,12 @@ TEST(WindowScan, FrameHostWindowsBelongToTheirContentProcess) {
     EXPECT_EQ(ids_of(answer.at(narrow(content_exe))), std::vector<std::string>{id_of(*frame, 0)});
     EXPECT_EQ(answer.at(narrow(content_exe)).front().title, "Store app");
     EXPECT_FALSE(answer.contains(narrow(frame_exe)));
+
+    const auto programs = list_running_programs();
+    const RunningProgram* listed = find_program(programs, narrow(content_exe));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FALSE(listed->background);
+    EXPECT_EQ(find_program(programs, narrow(frame_exe)), nullptr);
 }
 
 TEST(RunningPrograms, EachProgramOnceVisibleFirstOwnProcessNever) {
