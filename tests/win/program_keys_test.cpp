@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,29 @@ TEST(TargetProgramKey, ShortcutsResolveToTheirStoredTarget) {
         CoUninitialize();
         CoUninitialize();
     }).join();
+}
+
+TEST(TargetProgramKey, ALinkWithoutAFileSystemPathResolvesToEmptyText) {
+    TempFolder folder;
+    const std::wstring file = folder.path() + L"\\computer.lnk";
+    {
+        const ComApartment apartment;
+        ComPtr<IShellLinkW> link;
+        ASSERT_TRUE(
+            SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IShellLinkW, reinterpret_cast<void**>(link.put()))));
+        PIDLIST_ABSOLUTE computer = nullptr;
+        ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer)));
+        const HRESULT set = link->SetIDList(computer);
+        CoTaskMemFree(computer);
+        ASSERT_TRUE(SUCCEEDED(set));
+        ComPtr<IPersistFile> persist;
+        ASSERT_TRUE(SUCCEEDED(
+            link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(persist.put()))));
+        ASSERT_TRUE(SUCCEEDED(persist->Save(file.c_str(), TRUE)));
+        EXPECT_EQ(resolve_shortcut_target(narrow(file)), "");
+    }
+    EXPECT_EQ(target_program_key(narrow(file)), std::nullopt);
 }
 
 TEST(OpenWindows, ShortcutAndItsExecutableAnswerTheSameList) {
