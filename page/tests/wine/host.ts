@@ -32,9 +32,47 @@ export interface StartOptions {
   exe?: string;
   /** Windows processes of the prefix that are not this host (a second start). */
   otherPids?: number[];
+  /**
+   * The browser command the host starts itself (TESSARIN_BROWSER), with the web view's data
+   * folder as its profile, instead of writing its address for the test's browser. The Unix path
+   * of that profile folder must be given too.
+   */
+  browser?: { command: string; profile: string };
 }
 
 let starts = 0;
+
+function urlFileAddress(file: string): { url: string; proxy: string } | undefined {
+  if (!existsSync(file)) return undefined;
+  try {
+    return JSON.parse(readFileSync(file, 'utf8')) as { url: string; proxy: string };
+  } catch {
+    return undefined;
+  }
+}
+
+/** The process id of the browser that the host started on `profile`, once it runs. */
+export function hostBrowserPid(profile: string): number | undefined {
+  const file = join(profile, 'tessarin-browser.pid');
+  if (!existsSync(file)) return undefined;
+  const pid = Number(readFileSync(file, 'utf8').trim());
+  return pid > 0 && existsSync(`/proc/${pid}`) ? pid : undefined;
+}
+
+/** The address the host gave its own browser, read from the browser's command line. */
+function browserAddress(profile: string): { url: string; proxy: string } | undefined {
+  const pid = hostBrowserPid(profile);
+  if (pid === undefined) return undefined;
+  let args: string[];
+  try {
+    args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  } catch {
+    return undefined;
+  }
+  const proxy = args.find((arg) => arg.startsWith('--proxy-server='))?.slice('--proxy-server='.length);
+  const url = args.find((arg) => arg.startsWith('--app='))?.slice('--app='.length);
+  return proxy && url ? { url, proxy } : undefined;
+}
 
 export class TessarinHost {
   private constructor(
@@ -49,19 +87,15 @@ export class TessarinHost {
   static async start(prefix: Prefix, options: StartOptions = {}): Promise<TessarinHost> {
     const urlFile = join(prefix.dir, `webview-${++starts}.json`);
     const startedAt = performance.now();
-    const child = prefix.start(options.exe ?? EXE, options.args ?? [], {
-      TESSARIN_WEBVIEW_URL_FILE: windowsPath(urlFile),
-    });
+    const env: Record<string, string> = options.browser
+      ? { TESSARIN_BROWSER: options.browser.command }
+      : { TESSARIN_WEBVIEW_URL_FILE: windowsPath(urlFile) };
+    const child = prefix.start(options.exe ?? EXE, options.args ?? [], env);
     const details = await waitFor('the web view address', () => {
       if (child.exitCode !== null) {
         throw new Error(`Tessarin.exe ended with ${child.exitCode}: ${logOf(child)}`);
       }
-      if (!existsSync(urlFile)) return undefined;
-      try {
-        return JSON.parse(readFileSync(urlFile, 'utf8')) as { url: string; proxy: string };
-      } catch {
-        return undefined;
-      }
+      return options.browser ? browserAddress(options.browser.profile) : urlFileAddress(urlFile);
     });
     const port = Number(new URL(details.proxy).port);
     const others = new Set(options.otherPids ?? []);
@@ -143,9 +177,15 @@ export class PageBrowser {
     readonly context: BrowserContext,
     readonly page: Page,
     readonly errors: string[],
+    private readonly end: () => Promise<void>,
   ) {}
 
-  static async open(host: TessarinHost, profile: string): Promise<PageBrowser> {
+  /** Opens the page; `storage` is written into the page's storage before its first load. */
+  static async open(
+    host: TessarinHost,
+    profile: string,
+    storage: Record<string, string> = {},
+  ): Promise<PageBrowser> {
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM,
       viewport: { width: 1920, height: 1080 },
@@ -157,6 +197,13 @@ export class PageBrowser {
         '--no-first-run',
       ],
     });
+    if (Object.keys(storage).length > 0) {
+      await context.addInitScript((items) => {
+        if (location.pathname !== '/index.html' || sessionStorage.getItem('test.seeded')) return;
+        sessionStorage.setItem('test.seeded', '1');
+        for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+      }, storage);
+    }
     const page = context.pages()[0] ?? (await context.newPage());
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(String(error)));
@@ -164,7 +211,23 @@ export class PageBrowser {
       if (message.type() === 'error') errors.push(message.text());
     });
     await page.goto(host.address.url);
-    return new PageBrowser(context, page, errors);
+    return new PageBrowser(context, page, errors, () => context.close());
+  }
+
+  /** Attaches to the browser that the host started itself, through its DevTools port. */
+  static async attach(profile: string): Promise<PageBrowser> {
+    const portFile = join(profile, 'DevToolsActivePort');
+    const port = await waitFor('the browser\'s DevTools port', () =>
+      existsSync(portFile) ? readFileSync(portFile, 'utf8').split('\n')[0] || undefined : undefined,
+    );
+    const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+    const context = browser.contexts()[0];
+    const page = await waitFor('the page of the host\'s browser', () =>
+      context.pages().find((each) => each.url().startsWith(ORIGIN)),
+    );
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    return new PageBrowser(context, page, errors, () => browser.close());
   }
 
   /** The host's secret, as the start navigation set it in the browser. */
@@ -191,9 +254,12 @@ export class PageBrowser {
     return text === null ? null : (JSON.parse(text) as unknown);
   }
 
-  /** Closes the browser as a user would, so that it writes the page's storage. */
+  /**
+   * Closes the test's own browser as a user would, so that it writes the page's storage; for the
+   * host's browser it only lets go of it.
+   */
   async close(): Promise<void> {
-    await this.context.close();
+    await this.end();
   }
 }
 

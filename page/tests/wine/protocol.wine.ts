@@ -42,7 +42,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  const code = host ? await host.quit() : null;
+  const code = host?.running ? await host.quit() : host?.child.exitCode;
   await browser?.close();
   await prefix?.dispose();
   expect(code).toBe(0);
