@@ -16,13 +16,15 @@ OpenWindow background_entry() {
 }
 
 void sort_by_recency(std::map<std::string, std::vector<OpenWindow>>& windows_by_key) {
-    with_recent_windows(RECENT_WINDOWS, [&windows_by_key](const std::vector<std::string>& recent) {
-        for (auto& [key, list] : windows_by_key) {
-            if (list.size() >= 2) {
-                recency_order(list, recent);
-            }
+    const auto recent = RECENT_WINDOWS.lock();
+    if (!recent.usable()) {
+        return;
+    }
+    for (auto& [key, list] : windows_by_key) {
+        if (list.size() >= 2) {
+            recency_order(list, *recent);
         }
-    });
+    }
 }
 
 // Each target with a copy of its program's list; targets whose list is empty get no member.

@@ -12,9 +12,10 @@ void CALLBACK on_foreground_window(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, 
     }
     try {
         const std::string id = window_id(process_id, reinterpret_cast<std::uintptr_t>(hwnd));
-        with_recent_windows(RECENT_WINDOWS, [&id](std::vector<std::string>& ids) {
-            record_recent_window(ids, id);
-        });
+        const auto recent = RECENT_WINDOWS.lock();
+        if (recent.usable()) {
+            record_recent_window(*recent, id);
+        }
     } catch (...) {
         // A failure under the lock has broken the list, which stops recording; nothing may
         // unwind into the system's event dispatch.

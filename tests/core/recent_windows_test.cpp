@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,20 +30,6 @@ TEST(RecentWindowList, MovesToFrontWithoutDuplicatesAndKeeps64) {
     EXPECT_EQ(ids.size(), 64u);
     EXPECT_EQ(ids[0], "1-10");
     EXPECT_EQ(ids[1], "1-64");
-}
-
-TEST(RecentWindowList, AnExceptionUnderTheLockBreaksItForGood) {
-    RecentWindows recent;
-    EXPECT_TRUE(with_recent_windows(recent, [](auto& ids) { record_recent_window(ids, "1-1"); }));
-    EXPECT_THROW(with_recent_windows(recent, [](auto&) { throw std::runtime_error("abandoned"); }),
-                 std::runtime_error);
-    EXPECT_TRUE(recent.broken);
-    bool ran = false;
-    EXPECT_FALSE(with_recent_windows(recent, [&ran](auto&) { ran = true; }));
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(recent.ids, (std::vector<std::string>{"1-1"}));
-    EXPECT_TRUE(recent.mutex.try_lock()); // the lock itself was released
-    recent.mutex.unlock();
 }
 
 namespace {

@@ -1,6 +1,5 @@
 // A program of its own: breaking RECENT_WINDOWS lasts for the rest of the process.
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,17 +49,14 @@ TEST(BrokenRecentWindows, StopRecordingAndLeaveListsInEnumerationOrder) {
     }
     ASSERT_NE(last, nullptr);
     activated(last);
-    EXPECT_THROW(with_recent_windows(RECENT_WINDOWS,
-                                     [](std::vector<std::string>&) {
-                                         throw std::runtime_error("abandoned under the lock");
-                                     }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        {
+            const auto recent = RECENT_WINDOWS.lock();
+            throw std::runtime_error("abandoned under the lock");
+        },
+        std::runtime_error);
     activated(fixture->windows[0]);
     activated(fixture->windows[1]);
-    {
-        std::lock_guard lock(RECENT_WINDOWS.mutex);
-        EXPECT_TRUE(RECENT_WINDOWS.broken);
-        EXPECT_EQ(RECENT_WINDOWS.ids.size(), 1u);
-    }
+    EXPECT_FALSE(RECENT_WINDOWS.lock().usable());
     EXPECT_EQ(ids_of(windows_of_targets({target}).at(target)), enumeration);
 }

@@ -1,7 +1,6 @@
 // Wine never delivers EVENT_SYSTEM_FOREGROUND, so these tests call the hook procedure the way the
 // system would, with real windows of fixture processes.
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,7 @@ void activated(HWND hwnd) {
 }
 
 std::vector<std::string> recent_ids() {
-    std::lock_guard lock(RECENT_WINDOWS.mutex);
-    return RECENT_WINDOWS.ids;
+    return *RECENT_WINDOWS.lock();
 }
 
 std::string id_of(const FixtureProcess& fixture, std::size_t index) {
