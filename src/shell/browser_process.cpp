@@ -24,9 +24,10 @@ namespace {
 
 constexpr auto CLOSE_WAIT = std::chrono::seconds(20);
 
+// A setting from the environment; an empty one counts as not set.
 std::optional<std::wstring> environment(const wchar_t* name) {
     const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
-    if (length == 0)
+    if (length <= 1)
         return std::nullopt;
     std::wstring value(length, L'\0');
     value.resize(GetEnvironmentVariableW(name, value.data(), length));
