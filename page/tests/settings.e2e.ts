@@ -88,6 +88,7 @@ describe('hot key recorder', () => {
 
     // Tab moves on and ends recording.
     await field(page).focus();
+    await expect.poll(() => host.callsOf('recording').at(-1)).toEqual({ enabled: true });
     const before = host.callsOf('recording').length;
     await page.keyboard.press('Shift+Tab');
     await expect.poll(() => host.callsOf('recording').slice(before)).toEqual([{ enabled: false }]);
