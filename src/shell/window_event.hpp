@@ -2,7 +2,7 @@
 
 // An event of a window that the application's window-event handler sees. A close request can
 // be cancelled by the handler; then the window stays.
-enum class WindowEventKind { close_requested, destroyed, focused, blurred, resized, moved };
+enum class WindowEventKind { close_requested, destroyed, focused, blurred };
 
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::close_requested;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include "app/main_window.hpp"
@@ -114,6 +116,21 @@ TEST_F(TrayFixture, NotificationsBecomeIconEventsWithKindButtonAndState) {
         EXPECT_EQ(events[index].button, cases[index].button) << index;
         EXPECT_EQ(events[index].state, cases[index].state) << index;
     }
+}
+
+TEST_F(TrayFixture, TheIconIsAddedAgainWhenTheShellRestarts) {
+    ASSERT_NO_FATAL_FAILURE(make_labels());
+    HWND tray = make_tray();
+    ASSERT_TRUE(tray);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = tray;
+    data.uID = app.tray_by_id("launcher")->state()->uid;
+    // What a restarting shell does: it forgets every icon, then announces itself.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    SendMessageW(tray, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
 }
 
 TEST_F(TrayFixture, IconsAreFoundByIdAndIdsAreUnique) {
