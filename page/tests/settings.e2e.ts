@@ -191,6 +191,8 @@ describe('hot key recorder', () => {
     await page.keyboard.press('Enter');
     expect((await waitForCall(host, 'apply_settings'))[0]).toEqual({ hotkey: 'Ctrl+Alt+R', startup: null });
     await expect.poll(() => dialog(page).count()).toBe(0);
+    // Closing the dialog takes the focus from the field, which ends recording.
+    await expect.poll(() => host.callsOf('recording').at(-1)).toEqual({ enabled: false });
     await closeLauncher(launched);
   });
 });
