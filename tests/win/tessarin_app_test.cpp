@@ -80,6 +80,8 @@ TEST(TessarinApp, TrayIconIsAddedAndItsClickShowsThePaintedWindow) {
     std::string output;
     ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
     ASSERT_TRUE(wait_visible(started.main, true));
+    // Other tests' windows may lie above it: bring it up before reading the screen.
+    SetForegroundWindow(started.main);
     Sleep(300);
     RECT area{};
     GetWindowRect(started.main, &area);
