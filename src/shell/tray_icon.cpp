@@ -32,7 +32,10 @@ NOTIFYICONDATAW notify_data(const TrayIconState& tray) {
     data.uCallbackMessage = WM_TRAY_NOTIFY;
     data.hIcon = tray.icon.get();
     const std::wstring tip = utf8_to_wide(tray.tooltip);
-    const std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
+    std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
+    // A tooltip cut short must not end in half a surrogate pair.
+    if (length < tip.size() && length > 0 && tip[length - 1] >= 0xD800 && tip[length - 1] <= 0xDBFF)
+        --length;
     tip.copy(data.szTip, length);
     data.szTip[length] = L'\0';
     return data;
