@@ -60,6 +60,11 @@ test('suggestions, welcome and hot key on a first run; the layout survives resta
     FIXTURE.toLowerCase(),
   ]);
   expect(pathsOf(layout, 1)).toEqual([FOLDER]);
+  await expect.poll(() => browser.callsOf('ready').length).toBe(1);
+  expect(browser.callsOf('ready')[0]).toMatchObject({
+    args: { hotkey: 'Ctrl+Alt+Space', imported: [5, 1], firstRun: true },
+    answer: 'true',
+  });
   expect(await page.locator('main.simple .tile').count()).toBe(6);
 
   // The welcome's hot key field records the combination; saving applies it in the host.
@@ -67,6 +72,9 @@ test('suggestions, welcome and hot key on a first run; the layout survives resta
   await page.locator('dialog[open] button.primary').click();
   await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
   expect(await page.evaluate(() => localStorage.getItem('tessarin.hotkey'))).toBe('Ctrl+Alt+K');
+  expect(browser.callsOf('apply_settings').map((call) => [call.args, call.answer])).toEqual([
+    [{ hotkey: 'Ctrl+Alt+K', startup: null }, 'null'],
+  ]);
   await pressKeys(prefix, 'Ctrl+Alt+K');
   await host.waitVisible(false);
   await pressKeys(prefix, 'Ctrl+Alt+Space');

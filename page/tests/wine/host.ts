@@ -149,14 +149,13 @@ export class TessarinHost {
     );
   }
 
-  /** The shell's notifications to the tray icon: left click, or a menu item by position. */
-  async tray(action: 'click' | 'choose' | 'texts', index?: number): Promise<string[]> {
+  /** The shell's notifications to the tray icon: a left click, or a menu item by position. */
+  async tray(action: 'click' | 'choose', index?: number): Promise<void> {
     const out = join(this.prefix.dir, `tray-${Date.now()}.txt`);
     const args = [windowsPath(out), action, String(this.pid)];
     if (index !== undefined) args.push(String(index));
     const done = await this.prefix.run(fixture('tray_driver'), args);
     if (done.code !== 0) throw new Error(`tray_driver ${action} failed (${done.code}): ${done.output}`);
-    return existsSync(out) ? readFileSync(out, 'utf8').split('\n').filter(Boolean) : [];
   }
 
   /** Ends the host through the tray menu's "quit" and answers its exit code. */
@@ -171,6 +170,30 @@ export class TessarinHost {
   }
 }
 
+/** A command the page called and what the host answered, as the browser saw it. */
+export interface PageCall {
+  command: string;
+  args: unknown;
+  status: number;
+  answer: string;
+}
+
+function recordCalls(page: Page, calls: PageCall[]): void {
+  page.on('requestfinished', (request) => {
+    const path = new URL(request.url()).pathname;
+    if (!path.startsWith('/ipc/')) return;
+    void request.response().then(async (response) => {
+      if (!response) return;
+      calls.push({
+        command: decodeURIComponent(path.slice('/ipc/'.length)),
+        args: JSON.parse(request.postData() ?? 'null') as unknown,
+        status: response.status(),
+        answer: await response.text(),
+      });
+    });
+  });
+}
+
 /** The page in Chromium with a profile folder of its own, talking to a running host. */
 export class PageBrowser {
   private constructor(
@@ -178,7 +201,15 @@ export class PageBrowser {
     readonly page: Page,
     readonly errors: string[],
     private readonly end: () => Promise<void>,
-  ) {}
+    /** The page's commands and the host's answers, in the order they finished. */
+    readonly calls: PageCall[] = [],
+  ) {
+    recordCalls(page, calls);
+  }
+
+  callsOf(command: string): PageCall[] {
+    return this.calls.filter((call) => call.command === command);
+  }
 
   /** Opens the page; `storage` is written into the page's storage before its first load. */
   static async open(

@@ -67,13 +67,22 @@ test('the left click toggles; the menu shows, also when shown already', async ()
   await host.waitVisible(true);
 });
 
+// Wine keeps menus inside their process, so another process cannot read the item texts; the
+// host's answer to the page's `update_tray` and the relabelled menu still working stand in.
 test('the menu texts follow a language change in the page', async () => {
-  expect(await host.tray('texts')).toEqual(['Open Tessarin', 'Exit']);
   const { page } = browser;
+  const before = browser.callsOf('update_tray').length;
   await page.getByRole('button', { name: 'Settings' }).click();
   await page.locator('dialog[open] select').selectOption('de');
-  await expect.poll(() => host.tray('texts')).toEqual(['Tessarin öffnen', 'Beenden']);
+  await expect.poll(() => browser.callsOf('update_tray').length).toBeGreaterThan(before);
+  const call = browser.callsOf('update_tray').at(-1)!;
+  expect(call.args).toEqual({ show: 'Tessarin öffnen', quit: 'Beenden', tooltip: 'Tessarin • Ctrl + Alt + Space' });
+  expect([call.status, call.answer]).toEqual([200, 'null']);
   await page.keyboard.press('Escape');
+  await host.tray('click');
+  await host.waitVisible(false);
+  await host.tray('choose', 0);
+  await host.waitVisible(true);
 });
 
 test('"quit" ends the process with exit code 0', async () => {
