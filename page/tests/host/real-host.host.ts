@@ -252,6 +252,17 @@ describe('the page served by Tessarin.exe', () => {
       expect(refused.text).toContain('not allowed');
     }
 
+    // The open dialog is granted: its request reaches the dialog service, which reads it.
+    const several = await page.evaluate(async () => {
+      const response = await fetch('/plugin/dialog/open', {
+        method: 'POST',
+        body: JSON.stringify({ directory: false, multiple: true }),
+        headers: { 'Content-Type': 'application/json' },
+      });
+      return { status: response.status, text: await response.text() };
+    });
+    expect(several).toEqual({ status: 400, text: 'dialog.open: choosing several paths is not supported' });
+
     expect(await mainVisible()).toBe(true);
     expect((await raw({ ...dismiss, headers: page_headers })).status).toBe(200);
     expect(await mainVisible()).toBe(false);
