@@ -4,6 +4,7 @@
 // bare Win32 window program. Run by scripts/bench inside scripts/wine-harness.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { chromium } from 'playwright-core';
 import { afterAll, beforeAll, test } from 'vitest';
 import { CommandClient, EventReader } from './client';
 import { PageBrowser, TessarinHost } from './host';
@@ -71,6 +72,20 @@ async function bareWindowStart(): Promise<number> {
   return elapsed;
 }
 
+/** Time from the start of Chromium with a new profile until it shows a blank page. */
+async function chromiumStart(profile: string): Promise<number> {
+  const start = performance.now();
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.TESSARIN_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--disable-gpu', '--no-first-run'],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto('about:blank');
+  const elapsed = performance.now() - start;
+  await context.close();
+  return elapsed;
+}
+
 /** The Linux process of a Windows program that Wine started, and its memory in KiB. */
 function memoryOf(linuxPid: number): { rss: number; pss: number } {
   const status = readFileSync(`/proc/${linuxPid}/status`, 'utf8');
@@ -100,10 +115,12 @@ test('start, hot key, scans, icons and memory', async () => {
 
   // Starts: the bare window and the host, alternately, so both see the same machine.
   const bare: number[] = [];
+  const blank: number[] = [];
   const tray: number[] = [];
   const ready: number[] = [];
   for (let round = 0; round < STARTS; round++) {
     bare.push(await bareWindowStart());
+    blank.push(await chromiumStart(join(prefix.dir, `blank-${round}`)));
     const host = await TessarinHost.start(prefix);
     tray.push(performance.now() - host.startedAt);
     const browser = await PageBrowser.open(host, join(prefix.dir, `profile-${round}`), {
@@ -116,6 +133,7 @@ test('start, hot key, scans, icons and memory', async () => {
   }
   report('process start to tray icon', median(tray), 'ms', 'bare window start to visible', median(bare));
   report('process start to ready (page in Chromium)', median(ready), 'ms', 'bare window start to visible', median(bare));
+  report('process start to ready (page in Chromium)', median(ready), 'ms', 'Chromium start to a blank page', median(blank));
 
   // One host at rest for the rest.
   const host = await TessarinHost.start(prefix);
