@@ -3,16 +3,21 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include "app/apply_hotkey.hpp"
 #include "app/first_run_files.hpp"
 #include "app/page_lifecycle.hpp"
 #include "core/command_args.hpp"
 #include "core/utf16.hpp"
+#include "support/hkcu_sandbox.hpp"
 #include "support/hotkey_support.hpp"
 #include "support/paths.hpp"
 
@@ -190,6 +195,25 @@ TEST_F(LifecycleChild, SimulatedResetOverExistingBackup) {
     EXPECT_EQ(call_reset("new layout").text, "false");
 }
 
+TEST_F(LifecycleChild, PortableIgnoresTheStartupChoice) {
+    if (!child_case(L"PortableIgnoresTheStartupChoice"))
+        GTEST_SKIP();
+    HkcuSandbox sandbox;
+    // Even a Run key that could not be created is never reached.
+    HKEY current = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                              nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &current,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(current);
+    EXPECT_EQ(apply_settings(*test_app->app, ApplySettingsArgs{"Ctrl+Alt+F7", true}).text, "null");
+    EXPECT_EQ(apply_settings(*test_app->app, ApplySettingsArgs{"Ctrl+Alt+F7", false}).text, "null");
+    HKEY run = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                            0, KEY_READ, &run),
+              ERROR_SUCCESS);
+}
+
 // --- cases run by ctest ---
 
 struct ReadyRow {
@@ -251,6 +275,50 @@ TEST(ResetLayout, SwitchIsMatchedWhole) {
     }
 }
 
+TEST(ApplySettings, PortableModeIgnoresTheStartupChoice) {
+    ChildRun child(true);
+    EXPECT_EQ(child.run(L"PortableIgnoresTheStartupChoice", {}), 0);
+}
+
+std::set<DWORD> explorer_processes() {
+    std::set<DWORD> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"explorer.exe") == 0)
+            found.insert(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Ends the folder windows that a test opened: they would outlive the test and keep ctest's
+// output pipe open.
+void end_new_explorers(const std::set<DWORD>& before) {
+    std::set<DWORD> started;
+    pump_until(
+        [&] {
+            for (DWORD id : explorer_processes()) {
+                if (!before.contains(id))
+                    started.insert(id);
+            }
+            return !started.empty();
+        },
+        5000);
+    for (DWORD id : started) {
+        if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    EXPECT_FALSE(started.empty()) << "no folder window was opened";
+}
+
 class Launch : public testing::Test {
   protected:
     void SetUp() override {
@@ -279,9 +347,11 @@ TEST_F(Launch, RelativeEmptyAndAbsentPathsAreMissing) {
 TEST_F(Launch, FolderIsStartedAndTheWindowHidden) {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
+    const std::set<DWORD> before = explorer_processes();
     const Answer answer = call(wide_to_string(temp), false);
     EXPECT_TRUE(answer.ok) << answer.text;
     EXPECT_FALSE(visible());
+    end_new_explorers(before);
 }
 
 TEST_F(Launch, ReuseWithoutARunningWindowStartsTheTarget) {
