@@ -234,12 +234,19 @@ TEST(ApplyHotkeyWithoutWindow, AnswersClosed) {
 // Last in this program: a broken lock stays broken for the rest of the process.
 TEST(ApplyHotkeyBrokenLocks, AnswerUnavailable) {
     HotkeyTestApp& test_app = hotkey_test_app();
+    ASSERT_EQ(apply_hotkey(*test_app.app, "Ctrl+Alt+F6", std::nullopt), std::nullopt);
+    const auto before = stored_accelerator(*test_app.app);
     try {
         auto held = TAP_STATE.lock();
         throw std::runtime_error("tap state holder failed");
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(apply_hotkey(*test_app.app, "tap:ControlLeft:2::300", std::nullopt), "@unavailable");
+    // A failed tap step leaves the accelerator registered and in force.
+    EXPECT_FALSE(combination_free(ctrl_alt, VK_F6));
+    EXPECT_EQ(stored_accelerator(*test_app.app), before);
+    EXPECT_EQ(apply_hotkey(*test_app.app, "Ctrl+Alt+F8", std::nullopt), "@unavailable");
+    EXPECT_TRUE(combination_free(ctrl_alt, VK_F8));
     set_recording(true);
     EXPECT_TRUE(RECORDING.load());
     set_recording(false);

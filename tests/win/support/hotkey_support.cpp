@@ -52,7 +52,7 @@ std::string key_step(char kind, unsigned vk, unsigned scan, const char* flags) {
     return step;
 }
 
-HotkeyTestApp make_test_app(bool with_subclass) {
+HotkeyTestApp make_test_app() {
     static App app{AppManifest{}};
     auto service = global_hotkey_plugin().init(app);
     if (!service)
@@ -76,8 +76,7 @@ HotkeyTestApp make_test_app(bool with_subclass) {
     record->window = std::make_unique<WebviewWindow>(app, "main", window);
     WebviewWindow* main = record->window.get();
     app.core().windows.emplace("main", std::move(record));
-    if (with_subclass)
-        install_raw_input_subclass(app, window);
+    install_raw_input_subclass(app, window);
     return HotkeyTestApp{&app, main, window};
 }
 
@@ -94,8 +93,8 @@ void ensure_foreground_window() {
 
 } // namespace
 
-HotkeyTestApp& hotkey_test_app(bool with_subclass) {
-    static HotkeyTestApp test_app = make_test_app(with_subclass);
+HotkeyTestApp& hotkey_test_app() {
+    static HotkeyTestApp test_app = make_test_app();
     return test_app;
 }
 

@@ -21,8 +21,7 @@ struct HotkeyTestApp {
 };
 
 // Made on first use on the calling thread, which then owns the windows and must pump messages.
-// `with_subclass` false leaves the window without the raw-input subclass (APP_HANDLE empty).
-HotkeyTestApp& hotkey_test_app(bool with_subclass = true);
+HotkeyTestApp& hotkey_test_app();
 
 // Dispatches this thread's messages until `done` answers true or `timeout_ms` passes; answers
 // `done()` at the end.
