@@ -35,6 +35,8 @@ test('suggestions, welcome and hot key on a first run; the layout survives resta
   prefix = await Prefix.fresh();
   installProgram(prefix, 'window_fixture', FIXTURE);
   installProgram(prefix, 'window_fixture', 'C:\\Tools\\setup.exe');
+  // Wine brings no calculator; a program in its place lets the tools step find all three.
+  installProgram(prefix, 'bare_window', 'C:\\windows\\system32\\calc.exe');
   await plantUsage(prefix, FIXTURE, 5);
   await plantUsage(prefix, 'C:\\Tools\\setup.exe', 9);
   makeFolder(prefix, FOLDER);

@@ -239,7 +239,10 @@ export class PageBrowser {
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(message.text());
+      // Chromium asks every origin for a favicon, which the page does not have.
+      if (message.type() === 'error' && !message.location().url.endsWith('/favicon.ico')) {
+        errors.push(`${message.text()} (${message.location().url})`);
+      }
     });
     await page.goto(host.address.url);
     return new PageBrowser(context, page, errors, () => context.close());

@@ -71,10 +71,16 @@ describe('protocol soak', () => {
             headers: pageHeaders(secret),
             body: call.body,
           };
-          const response = await connection.send(req, 60_000);
+          const where = `${call.command} ${call.body.slice(0, 200)}`;
+          let response;
+          try {
+            response = await connection.send(req, 60_000);
+          } catch (error) {
+            failures.push(`${where}: ${String(error)}`);
+            return;
+          }
           answered++;
           const want = expected(call);
-          const where = `${call.command} ${call.body.slice(0, 200)}`;
           if (want.kind === 'refused') {
             if (response.status !== 404) failures.push(`${where}: wanted 404, got ${response.status} ${response.body}`);
             continue;
@@ -116,6 +122,7 @@ describe('protocol soak', () => {
     }
     events.close();
 
+    if (!host.running) failures.unshift(`the host ended with ${host.child.exitCode}: ${host.log()}`);
     expect(failures.slice(0, 20)).toEqual([]);
     expect(answered).toBe(CONNECTIONS * CALLS_PER_CONNECTION);
     expect(rejected).toBeGreaterThan(0);
