@@ -1,0 +1,115 @@
+// Icons per second for 100 distinct files through file_icon_data_url, against a bare loop of the
+// shell's image factory and the WIC PNG encoder in the same run. The goal is at most 1.2 times the
+// bare loop's time.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <shobjidl.h>
+#include <wincodec.h>
+
+#include "core/utf16.hpp"
+#include "win/com_apartment.hpp"
+#include "win/com_ptr.hpp"
+#include "win/file_icon.hpp"
+#include "win/gdi_handles.hpp"
+
+namespace {
+
+constexpr int file_count = 100;
+constexpr int rounds = 9;
+
+double now_ms() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+template <class Work>
+double median_ms(Work work) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const double start = now_ms();
+        work();
+        times.push_back(now_ms() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The image factory and the encoder with nothing around them; answers the PNG's size.
+std::size_t bare_icon(IWICImagingFactory& wic, const std::wstring& path) {
+    ComPtr<IShellItemImageFactory> factory;
+    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(factory.put()))))
+        return 0;
+    HBITMAP raw = nullptr;
+    if (FAILED(factory->GetImage(SIZE{256, 256}, SIIGBF_ICONONLY, &raw)))
+        return 0;
+    UniqueBitmap bitmap(raw);
+    ComPtr<IWICBitmap> source;
+    ComPtr<IStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    if (FAILED(
+            wic.CreateBitmapFromHBITMAP(bitmap.get(), nullptr, WICBitmapUseAlpha, source.put())) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) ||
+        FAILED(wic.CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
+        FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(frame.put(), nullptr)) ||
+        FAILED(frame->Initialize(nullptr)) || FAILED(frame->WriteSource(source.get(), nullptr)) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
+        return 0;
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    return stat.cbSize.LowPart;
+}
+
+} // namespace
+
+int main() {
+    const ComApartment apartment;
+    const auto folder = std::filesystem::temp_directory_path() / "tessarin-icon-bench";
+    std::filesystem::create_directories(folder);
+    const wchar_t* extensions[] = {L".txt", L".exe", L".lnk", L".ini", L".bat"};
+    std::vector<std::wstring> files;
+    for (int i = 0; i < file_count; ++i) {
+        const auto file = folder / (L"file" + std::to_wstring(i) + extensions[i % 5]);
+        CloseHandle(
+            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        files.push_back(file.wstring());
+    }
+    std::vector<std::string> texts;
+    for (const auto& file : files)
+        texts.push_back(wide_to_string(file));
+
+    ComPtr<IWICImagingFactory> wic;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(wic.put())))) {
+        std::fprintf(stderr, "no WIC factory\n");
+        return 1;
+    }
+    std::size_t bare_bytes = 0;
+    std::size_t url_count = 0;
+    const double bare = median_ms([&] {
+        for (const auto& file : files)
+            bare_bytes += bare_icon(*wic.get(), file);
+    });
+    const double ours = median_ms([&] {
+        for (const auto& text : texts)
+            url_count += file_icon_data_url(text) ? 1 : 0;
+    });
+    std::filesystem::remove_all(folder);
+
+    std::printf("bare factory + encoder: %8.1f icons/s (%.2f ms per 100, %zu PNG bytes)\n",
+                file_count * 1000.0 / bare, bare, bare_bytes);
+    std::printf("file_icon_data_url:     %8.1f icons/s (%.2f ms per 100, %zu data URLs)\n",
+                file_count * 1000.0 / ours, ours, url_count);
+    std::printf("ratio: %.2f (goal: at most 1.20)\n", ours / bare);
+    return 0;
+}

@@ -1,0 +1,115 @@
+// collect_suggestions with 2,000 usage values and 500 recent-items shortcuts planted in the
+// prefix. Everything planted is removed at the end.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include "core/rot13.hpp"
+#include "core/utf16.hpp"
+#include "win/com_apartment.hpp"
+#include "win/com_ptr.hpp"
+#include "win/known_folder.hpp"
+#include "win/suggestions.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* USAGE_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                                     L"UserAssist\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count";
+constexpr int usage_values = 2000;
+constexpr int shortcut_count = 500;
+constexpr int rounds = 7;
+
+double now_ms() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::int64_t filetime_now() {
+    FILETIME time{};
+    GetSystemTimePreciseAsFileTime(&time);
+    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
+                                     time.dwLowDateTime);
+}
+
+void plant_usage(const std::string& path, std::uint32_t runs, std::int64_t last_run) {
+    std::uint8_t data[72] = {};
+    for (int i = 0; i < 4; ++i)
+        data[4 + i] = static_cast<std::uint8_t>(runs >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        data[60 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(last_run) >> (8 * i));
+    RegSetKeyValueW(HKEY_CURRENT_USER, USAGE_KEY, utf8_to_wide(rot13(path)).c_str(), REG_BINARY,
+                    data, sizeof data);
+}
+
+bool write_shortcut(const fs::path& link, const fs::path& target) {
+    ComPtr<IShellLinkW> shell_link;
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(shell_link.put()))) &&
+           SUCCEEDED(shell_link->SetPath(target.c_str())) &&
+           SUCCEEDED(shell_link->QueryInterface(IID_PPV_ARGS(file.put()))) &&
+           SUCCEEDED(file->Save(link.c_str(), TRUE));
+}
+
+} // namespace
+
+int main() {
+    const ComApartment apartment;
+    const auto recent_text = known_folder_path(FOLDERID_Recent);
+    if (!recent_text) {
+        std::fprintf(stderr, "no recent-items folder\n");
+        return 1;
+    }
+    const fs::path recent = utf8_to_wide(*recent_text);
+    const fs::path base = L"C:\\TessarinSuggestBench";
+    fs::create_directories(recent);
+    fs::create_directories(base / "p");
+
+    const std::int64_t now = filetime_now();
+    const std::int64_t hour = 36000000000;
+    for (int i = 0; i < usage_values; ++i) {
+        const fs::path program = base / "p" / ("program" + std::to_string(i) + ".exe");
+        if (i % 4 == 0)
+            CloseHandle(
+                CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        plant_usage(wide_to_string(program.wstring()), 2 + i % 50, now - (i % 100) * hour);
+    }
+    for (int i = 0; i < shortcut_count; ++i) {
+        const fs::path target = base / ("folder" + std::to_string(i % 250));
+        fs::create_directories(target);
+        write_shortcut(recent / ("bench" + std::to_string(i) + ".lnk"), target);
+    }
+
+    std::vector<double> times;
+    std::size_t proposals = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const double start = now_ms();
+        proposals = collect_suggestions().size();
+        times.push_back(now_ms() - start);
+    }
+    std::sort(times.begin(), times.end());
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, USAGE_KEY);
+    for (int i = 0; i < shortcut_count; ++i)
+        DeleteFileW((recent / ("bench" + std::to_string(i) + ".lnk")).c_str());
+    fs::remove_all(base);
+
+    std::printf("collect_suggestions with %d usage values and %d shortcuts: median %.1f ms, "
+                "min %.1f ms (%zu proposals)\n",
+                usage_values, shortcut_count, times[times.size() / 2], times.front(), proposals);
+    return 0;
+}
