@@ -207,7 +207,7 @@ describe('the page served by Tessarin.exe', () => {
       'Content-Type': 'application/json',
     };
     const dismiss = { method: 'POST', path: '/ipc/dismiss', body: '{}' };
-    const refusals = [
+    const refusals: Parameters<typeof raw>[0][] = [
       { ...dismiss, headers: { Origin: ORIGIN } },
       { ...dismiss, headers: { ...page_headers, Cookie: `tessarin_token=${'0'.repeat(64)}` } },
       { ...dismiss, host: 'evil.localhost', headers: page_headers },
