@@ -14,6 +14,12 @@ struct Answer {
     std::string text = "null";
 };
 
-inline Answer answer_value(const nlohmann::json& value) { return {true, write_json(value)}; }
-inline Answer answer_null() { return {true, "null"}; }
-inline Answer answer_error(std::string text) { return {false, std::move(text)}; }
+inline Answer answer_value(const nlohmann::json& value) {
+    return {true, write_json(value)};
+}
+inline Answer answer_null() {
+    return {true, "null"};
+}
+inline Answer answer_error(std::string text) {
+    return {false, std::move(text)};
+}
