@@ -100,6 +100,8 @@ test('suggestions, welcome and hot key on a first run; the layout survives resta
   expect(await reopened.page.locator('dialog[open]').count()).toBe(0);
   await pressKeys(prefix, 'Ctrl+Alt+K');
   await again.waitVisible(false);
+  await pressKeys(prefix, 'Ctrl+Alt+K');
+  await again.waitVisible(true);
   expect(await again.quit()).toBe(0);
   expect(reopened.errors).toEqual([]);
 });
