@@ -1,24 +1,17 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
 import {
   closeLauncher,
   deferred,
-  launchBrowser,
-  openLauncher,
+  startLauncher,
+  useBrowser,
   waitForCall,
-  waitForStart,
   type Deferred,
   type HostOptions,
   type Launched,
 } from './harness';
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
 type Item = Record<string, unknown> | null;
 
@@ -49,16 +42,10 @@ function layout() {
 }
 
 async function start(pages: unknown, options: HostOptions = {}, simple = false): Promise<Launched> {
-  const launched = await openLauncher(browser, {
-    ...options,
-    storage: {
-      'tessarin.layout.v1': JSON.stringify(pages),
-      'tessarin.simpleMode': simple ? '1' : '0',
-      ...options.storage,
-    },
+  return startLauncher(browser(), options, {
+    'tessarin.layout.v1': JSON.stringify(pages),
+    'tessarin.simpleMode': simple ? '1' : '0',
   });
-  await waitForStart(launched.host);
-  return launched;
 }
 
 async function stored(page: Page) {

@@ -5,9 +5,11 @@ import type { Page } from '../src/layout';
 export const MINT_ICON =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwAFfgJ/ay2MOgAAAABJRU5ErkJggg==';
 
+export const pathOf = (name: string) => `C:\\Program Files\\${name}\\${name.replace(/ /g, '')}.exe`;
+
 const program = (name: string, reuse?: boolean) => ({
   name,
-  path: `C:\\Program Files\\${name}\\${name.replace(/ /g, '')}.exe`,
+  path: pathOf(name),
   ...(reuse === undefined ? {} : { reuse }),
 });
 
@@ -61,8 +63,6 @@ export function twoPageLayout(): Page[] {
     },
   ];
 }
-
-export const pathOf = (name: string) => `C:\\Program Files\\${name}\\${name.replace(/ /g, '')}.exe`;
 
 export function manyShortcuts(count: number): Page[] {
   const slots = Array.from({ length: count }, (_, i) => ({ name: `App ${i + 1}`, path: `C:\\Apps\\app${i + 1}.exe` }));

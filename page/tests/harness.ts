@@ -4,6 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page, type Route } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const ORIGIN = 'http://tessarin.localhost';
 // TESSARIN_PAGE_DIST lets parallel runs each test a build of their own.
@@ -189,6 +190,21 @@ export async function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM, args: ['--disable-gpu'] });
 }
 
+/** One Chromium for the calling test file: started before its first test, closed after its last. */
+export function useBrowser(): () => Browser {
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  return () => {
+    if (!browser) throw new Error('the browser starts in beforeAll');
+    return browser;
+  };
+}
+
 export interface Launched {
   context: BrowserContext;
   page: Page;
@@ -233,6 +249,23 @@ export async function openLauncher(browser: Browser, options: HostOptions = {}):
   if (options.fakeClock) await page.clock.install();
   await page.goto(`${ORIGIN}/index.html`);
   return { context, page, host, errors };
+}
+
+/**
+ * Opens the page with `stored` in its storage under the options' own entries, and waits for the
+ * end of its start-up.
+ */
+export async function startLauncher(
+  browser: Browser,
+  options: HostOptions = {},
+  stored: Record<string, string> = {},
+): Promise<Launched> {
+  const launched = await openLauncher(browser, {
+    ...options,
+    storage: { ...stored, ...options.storage },
+  });
+  await waitForStart(launched.host);
+  return launched;
 }
 
 /** Waits until the page has called a command at least `count` times. */

@@ -1,22 +1,15 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Locator, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
 import {
   closeLauncher,
-  launchBrowser,
-  openLauncher,
+  startLauncher,
+  useBrowser,
   waitForCall,
-  waitForStart,
   type HostOptions,
   type Launched,
 } from './harness';
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
 type Item = { name: string; path: string } | null;
 
@@ -45,12 +38,7 @@ function twoPages() {
 }
 
 async function start(layout: unknown, options: HostOptions = {}): Promise<Launched> {
-  const launched = await openLauncher(browser, {
-    ...options,
-    storage: { 'tessarin.layout.v1': JSON.stringify(layout), ...options.storage },
-  });
-  await waitForStart(launched.host);
-  return launched;
+  return startLauncher(browser(), options, { 'tessarin.layout.v1': JSON.stringify(layout) });
 }
 
 async function grouped(layout: unknown, options: HostOptions = {}): Promise<Launched> {

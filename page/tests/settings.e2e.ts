@@ -1,35 +1,23 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
 import {
   closeLauncher,
   deferred,
-  launchBrowser,
-  openLauncher,
+  startLauncher,
+  useBrowser,
   waitForCall,
-  waitForStart,
   type HostOptions,
   type Launched,
 } from './harness';
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
 const LAYOUT = JSON.stringify([
   { name: 'Home', groups: [{ name: 'Apps', slots: [{ name: 'A', path: 'C:\\A.exe' }, null, null] }] },
 ]);
 
 async function start(options: HostOptions = {}): Promise<Launched> {
-  const launched = await openLauncher(browser, {
-    ...options,
-    storage: { 'tessarin.layout.v1': LAYOUT, ...options.storage },
-  });
-  await waitForStart(launched.host);
-  return launched;
+  return startLauncher(browser(), options, { 'tessarin.layout.v1': LAYOUT });
 }
 
 const dialog = (page: Page) => page.locator('dialog[open]');
@@ -356,8 +344,7 @@ describe('saving settings', () => {
 
 describe('welcome', () => {
   async function firstRun(options: HostOptions = {}): Promise<Launched> {
-    const launched = await openLauncher(browser, options);
-    await waitForStart(launched.host);
+    const launched = await startLauncher(browser(), options);
     await dialog(launched.page).waitFor();
     return launched;
   }

@@ -1,22 +1,14 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
 import {
   closeLauncher,
-  launchBrowser,
-  openLauncher,
+  startLauncher,
+  useBrowser,
   waitForCall,
-  waitForStart,
   type HostOptions,
   type Launched,
 } from './harness';
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
 const STORED_LAYOUT = [
   {
@@ -45,9 +37,7 @@ const SUGGESTIONS = [
 ];
 
 async function start(options: HostOptions): Promise<Launched> {
-  const launched = await openLauncher(browser, options);
-  await waitForStart(launched.host);
-  return launched;
+  return startLauncher(browser(), options);
 }
 
 async function storedItem(launched: Launched, key: string): Promise<string | null> {

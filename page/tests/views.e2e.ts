@@ -1,14 +1,12 @@
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser } from 'playwright-core';
+import { beforeAll, describe, expect, test } from 'vitest';
 import {
   closeLauncher,
   deferred,
-  launchBrowser,
-  openLauncher,
+  startLauncher,
+  useBrowser,
   waitForCall,
-  waitForStart,
   type HostOptions,
   type Launched,
 } from './harness';
@@ -16,13 +14,9 @@ import { MINT_ICON, pathOf, twoPageLayout } from './fixtures';
 
 const SHOTS = fileURLToPath(new URL('../test-results/', import.meta.url));
 
-let browser: Browser;
+const browser = useBrowser();
 beforeAll(async () => {
-  browser = await launchBrowser();
   await mkdir(SHOTS, { recursive: true });
-});
-afterAll(async () => {
-  await browser.close();
 });
 
 const RUNNING = {
@@ -36,16 +30,10 @@ const RUNNING = {
 };
 
 async function start(options: HostOptions & { grouped?: boolean } = {}): Promise<Launched> {
-  const launched = await openLauncher(browser, {
-    ...options,
-    storage: {
-      'tessarin.layout.v1': JSON.stringify(twoPageLayout()),
-      'tessarin.simpleMode': options.grouped ? '0' : '1',
-      ...options.storage,
-    },
+  return startLauncher(browser(), options, {
+    'tessarin.layout.v1': JSON.stringify(twoPageLayout()),
+    'tessarin.simpleMode': options.grouped ? '0' : '1',
   });
-  await waitForStart(launched.host);
-  return launched;
 }
 
 /** Sends "shown" and waits for the refresh it causes. */
@@ -477,8 +465,7 @@ describe('narrow and low windows', () => {
   });
 
   test('at 600 px high the welcome is wider with tighter spacing and compact tips', async () => {
-    const launched = await openLauncher(browser, { viewport: { width: 1000, height: 600 } });
-    await waitForStart(launched.host);
+    const launched = await startLauncher(browser(), { viewport: { width: 1000, height: 600 } });
     const { page } = launched;
     const welcome = page.locator('dialog[open]');
     await expect.poll(() => welcome.locator('.welcome-tip').count()).toBe(2);
