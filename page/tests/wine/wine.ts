@@ -172,10 +172,14 @@ export interface DesktopWindow {
 
 /** Every top-level window of the prefix's desktop, seen from another Windows process. */
 export async function desktop(prefix: Prefix): Promise<DesktopWindow[]> {
-  const out = join(prefix.dir, `desktop-${Date.now()}.jsonl`);
-  const done = await prefix.run(fixture('desktop_probe'), [windowsPath(out)]);
+  const out = join(prefix.dir, `desktop-${++probes}.jsonl`);
+  // Wine now and then fails to start a program while the machine is busy; one retry covers it.
+  let done = await prefix.run(fixture('desktop_probe'), [windowsPath(out)]);
+  if (done.code !== 0) done = await prefix.run(fixture('desktop_probe'), [windowsPath(out)]);
   if (done.code !== 0) throw new Error(`desktop_probe failed (${done.code}): ${done.output}`);
   const lines = readFileSync(out, 'utf8').split('\n').filter(Boolean);
   await rm(out, { force: true });
   return lines.map((line) => JSON.parse(line) as DesktopWindow);
 }
+
+let probes = 0;
