@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "app/startup_enabled.hpp"
+#include "core/utf16.hpp"
 #include "support/hkcu_sandbox.hpp"
 #include "win/startup_entry.hpp"
 
@@ -15,6 +17,8 @@ namespace {
 constexpr const wchar_t* RUN_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* VALUE_NAME = L"Tessarin";
 constexpr const wchar_t* CHILD_SANDBOX_VARIABLE = L"TESSARIN_TEST_STARTUP_SANDBOX";
+// Where a child copy leaves the answer it got, below the sandbox's root.
+constexpr const wchar_t* CHILD_ANSWER_VALUE = L"ChildAnswer";
 
 std::wstring own_path() {
     std::wstring path(32768, L'\0');
@@ -167,28 +171,33 @@ TEST_F(StartupEntry, UnreadableValueIsAnErrorAndNothingIsWritten) {
     EXPECT_EQ(stored_value()->bytes.size(), 80002u);
 }
 
+// Runs a copy of this program at `copy` with one child test, inside this test's sandbox; answers
+// its exit code.
+DWORD run_copy(const HkcuSandbox& sandbox, const std::wstring& copy, const std::wstring& test) {
+    SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, sandbox.subkey().c_str());
+    std::wstring command = L"\"" + copy + L"\" --gtest_filter=StartupEntryChild." + test;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD code = 1;
+    if (CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, nullptr);
+    return code;
+}
+
 // A copy of this program at C:\Tools\launcher.exe writes the value for its own path.
 TEST_F(StartupEntry, CopyAtToolsWritesSeventyFourBytes) {
     CreateDirectoryW(L"C:\\Tools", nullptr);
     const std::wstring copy = L"C:\\Tools\\launcher.exe";
     ASSERT_TRUE(CopyFileW(own_path().c_str(), copy.c_str(), FALSE)) << GetLastError();
-    ASSERT_TRUE(SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, sandbox.subkey().c_str()));
-
-    std::wstring command = L"\"" + copy + L"\" --gtest_filter=StartupEntryChild.*";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << GetLastError();
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, nullptr);
+    EXPECT_EQ(run_copy(sandbox, copy, L"EnableForOwnPath"), 0u);
     DeleteFileW(copy.c_str());
-    EXPECT_EQ(code, 0u);
 
     const auto value = stored_value();
     ASSERT_TRUE(value);
@@ -199,15 +208,68 @@ TEST_F(StartupEntry, CopyAtToolsWritesSeventyFourBytes) {
     EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
 }
 
+// What `startup_enabled` answered in a copy at `copy`.
+std::string child_answer(const HkcuSandbox& sandbox, const std::wstring& copy) {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, nullptr, CHILD_ANSWER_VALUE);
+    if (run_copy(sandbox, copy, L"StartupEnabledAnswers") != 0)
+        return "<child failed>";
+    std::wstring text(4096, L'\0');
+    DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, nullptr, CHILD_ANSWER_VALUE, RRF_RT_REG_SZ, nullptr,
+                     text.data(), &size) != ERROR_SUCCESS)
+        return "<no answer>";
+    return wide_to_string(text);
+}
+
+// A portable copy answers null without reading the value: an unreadable value would be an error.
+TEST_F(StartupEntry, PortableCopyAnswersNullWithoutReadingTheRegistry) {
+    const std::wstring folder = L"C:\\Tools\\portable-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(L"C:\\Tools", nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring copy = folder + L"\\launcher.exe";
+    const std::wstring marker = folder + L"\\Tessarin.portable";
+    ASSERT_TRUE(CopyFileW(own_path().c_str(), copy.c_str(), FALSE)) << GetLastError();
+    CloseHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const DWORD number = 7;
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, VALUE_NAME, REG_DWORD, &number, sizeof number),
+        ERROR_SUCCESS);
+
+    EXPECT_EQ(child_answer(sandbox, copy), "null");
+    DeleteFileW(marker.c_str());
+    EXPECT_EQ(child_answer(sandbox, copy),
+              "@startupError: " + std::to_string(ERROR_UNSUPPORTED_TYPE));
+    plant_value(REG_SZ, L"\"" + copy + L"\" --background");
+    EXPECT_EQ(child_answer(sandbox, copy), "true");
+
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring child_variable(const wchar_t* name) {
+    std::wstring value(512, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+    return value;
+}
+
 TEST(StartupEntryChild, EnableForOwnPath) {
-    std::wstring subkey(512, L'\0');
-    subkey.resize(GetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, subkey.data(),
-                                          static_cast<DWORD>(subkey.size())));
+    const std::wstring subkey = child_variable(CHILD_SANDBOX_VARIABLE);
     if (subkey.empty())
-        GTEST_SKIP() << "runs only as the child of CopyAtToolsWritesSeventyFourBytes";
+        GTEST_SKIP() << "runs only in a copy started by CopyAtToolsWritesSeventyFourBytes";
     ASSERT_TRUE(HkcuSandbox::join(subkey));
     EXPECT_EQ(set_startup_entry(true), std::nullopt);
     EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+}
+
+TEST(StartupEntryChild, StartupEnabledAnswers) {
+    const std::wstring subkey = child_variable(CHILD_SANDBOX_VARIABLE);
+    if (subkey.empty())
+        GTEST_SKIP() << "runs only in a copy started by PortableCopyAnswersNull...";
+    ASSERT_TRUE(HkcuSandbox::join(subkey));
+    const std::wstring text = utf8_to_wide(startup_enabled().text);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, nullptr, CHILD_ANSWER_VALUE, REG_SZ, text.c_str(),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
 }
 
 } // namespace
