@@ -4,6 +4,7 @@
 #include "shell/app_core.hpp"
 #include "shell/event_loop.hpp"
 #include "shell/win_error.hpp"
+#include "shell/window_class.hpp"
 
 namespace {
 
@@ -27,15 +28,10 @@ LRESULT CALLBACK loop_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
 } // namespace
 
 Result<UniqueWindow> create_loop_window() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = loop_window_proc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = LOOP_WINDOW_CLASS;
-    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return last_error("RegisterClassExW");
+    if (Status registered = register_window_class(LOOP_WINDOW_CLASS, loop_window_proc); !registered)
+        return Error{registered.error()};
     HWND window = CreateWindowExW(0, LOOP_WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  window_class.hInstance, nullptr);
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!window)
         return last_error("CreateWindowExW");
     return UniqueWindow(window);

@@ -10,6 +10,7 @@
 #include "shell/tray_builder.hpp"
 #include "shell/tray_state.hpp"
 #include "shell/win_error.hpp"
+#include "shell/window_class.hpp"
 #include "shell/window_icon.hpp"
 
 namespace {
@@ -129,17 +130,6 @@ LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-Status register_tray_class() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = tray_window_proc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = TRAY_WINDOW_CLASS;
-    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return last_error("RegisterClassExW");
-    return success();
-}
-
 } // namespace
 
 TrayIconState::~TrayIconState() {
@@ -169,7 +159,7 @@ Result<TrayIcon> build_tray_icon(App& app, TrayIconBuilder builder) {
     AppCore& core = app.core();
     if (core.trays.contains(builder.id))
         return Error{"a tray icon with id \"" + builder.id + "\" already exists"};
-    if (Status registered = register_tray_class(); !registered)
+    if (Status registered = register_window_class(TRAY_WINDOW_CLASS, tray_window_proc); !registered)
         return Error{registered.error()};
     taskbar_created_message();
 
