@@ -67,46 +67,39 @@ void report(TrayIconState& tray, TrayEventKind kind, MouseButton button, ButtonS
         tray.on_tray_icon_event(*tray.app, TrayIconEvent{kind, button, state});
 }
 
+// What each button message of the icon reports.
+struct ButtonReport {
+    UINT message;
+    TrayEventKind kind;
+    MouseButton button;
+    ButtonState state;
+};
+
+constexpr ButtonReport BUTTON_REPORTS[] = {
+    {WM_LBUTTONDOWN, TrayEventKind::click, MouseButton::left, ButtonState::down},
+    {WM_LBUTTONUP, TrayEventKind::click, MouseButton::left, ButtonState::up},
+    {WM_LBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::left, ButtonState::up},
+    {WM_RBUTTONDOWN, TrayEventKind::click, MouseButton::right, ButtonState::down},
+    {WM_RBUTTONUP, TrayEventKind::click, MouseButton::right, ButtonState::up},
+    {WM_RBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::right, ButtonState::up},
+    {WM_MBUTTONDOWN, TrayEventKind::click, MouseButton::middle, ButtonState::down},
+    {WM_MBUTTONUP, TrayEventKind::click, MouseButton::middle, ButtonState::up},
+    {WM_MBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::middle, ButtonState::up},
+};
+
 void handle_notification(TrayIconState& tray, UINT mouse_message) {
-    switch (mouse_message) {
-    case WM_LBUTTONDOWN:
-        report(tray, TrayEventKind::click, MouseButton::left, ButtonState::down);
-        break;
-    case WM_LBUTTONUP:
-        report(tray, TrayEventKind::click, MouseButton::left, ButtonState::up);
-        if (tray.menu_on_left_click)
-            show_menu(tray);
-        break;
-    case WM_LBUTTONDBLCLK:
-        report(tray, TrayEventKind::double_click, MouseButton::left, ButtonState::up);
-        break;
-    case WM_RBUTTONDOWN:
-        report(tray, TrayEventKind::click, MouseButton::right, ButtonState::down);
-        break;
-    case WM_RBUTTONUP:
-        report(tray, TrayEventKind::click, MouseButton::right, ButtonState::up);
-        show_menu(tray);
-        break;
-    case WM_RBUTTONDBLCLK:
-        report(tray, TrayEventKind::double_click, MouseButton::right, ButtonState::up);
-        break;
-    case WM_MBUTTONDOWN:
-        report(tray, TrayEventKind::click, MouseButton::middle, ButtonState::down);
-        break;
-    case WM_MBUTTONUP:
-        report(tray, TrayEventKind::click, MouseButton::middle, ButtonState::up);
-        break;
-    case WM_MBUTTONDBLCLK:
-        report(tray, TrayEventKind::double_click, MouseButton::middle, ButtonState::up);
-        break;
-    case WM_MOUSEMOVE:
+    if (mouse_message == WM_MOUSEMOVE) {
         report(tray, tray.pointer_over ? TrayEventKind::move : TrayEventKind::enter,
                MouseButton::left, ButtonState::up);
         tray.pointer_over = true;
-        break;
-    default:
-        break;
+        return;
     }
+    for (const ButtonReport& each : BUTTON_REPORTS)
+        if (each.message == mouse_message)
+            report(tray, each.kind, each.button, each.state);
+    // The menu opens once the release has been reported.
+    if (mouse_message == WM_RBUTTONUP || (mouse_message == WM_LBUTTONUP && tray.menu_on_left_click))
+        show_menu(tray);
 }
 
 LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
