@@ -9,9 +9,9 @@
 
 #include "core/answer.hpp"
 #include "core/utf16.hpp"
-#include "shell/com_ptr.hpp"
 #include "shell/webview_window.hpp"
 #include "shell/win_error.hpp"
+#include "win/com_ptr.hpp"
 
 namespace {
 
