@@ -10,24 +10,9 @@
 
 #include "core/recent_windows_list.hpp"
 #include "support/fixture_process.hpp"
+#include "support/window_ids.hpp"
 #include "win/open_windows.hpp"
 #include "win/recent_windows.hpp"
-
-namespace {
-
-void activated(HWND hwnd) {
-    on_foreground_window(nullptr, EVENT_SYSTEM_FOREGROUND, hwnd, OBJID_WINDOW, CHILDID_SELF, 0, 0);
-}
-
-std::vector<std::string> ids_of(const std::vector<OpenWindow>& list) {
-    std::vector<std::string> ids;
-    for (const auto& window : list) {
-        ids.push_back(window.id);
-    }
-    return ids;
-}
-
-} // namespace
 
 TEST(BrokenRecentWindows, StopRecordingAndLeaveListsInEnumerationOrder) {
     TempFolder folder;

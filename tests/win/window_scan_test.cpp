@@ -9,6 +9,7 @@
 
 #include "core/recent_windows_list.hpp"
 #include "support/fixture_process.hpp"
+#include "support/window_ids.hpp"
 #include "win/open_windows.hpp"
 #include "win/program_keys.hpp"
 #include "win/running_programs.hpp"
@@ -16,19 +17,6 @@
 namespace {
 
 constexpr const wchar_t* overlapped = L"--style=CF0000"; // WS_OVERLAPPEDWINDOW
-
-std::string id_of(const FixtureProcess& fixture, std::size_t index) {
-    return window_id(fixture.process_id,
-                     reinterpret_cast<std::uintptr_t>(fixture.windows.at(index)));
-}
-
-std::vector<std::string> ids_of(const std::vector<OpenWindow>& list) {
-    std::vector<std::string> ids;
-    for (const auto& window : list) {
-        ids.push_back(window.id);
-    }
-    return ids;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> items) {
     std::sort(items.begin(), items.end());

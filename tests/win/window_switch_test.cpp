@@ -10,6 +10,7 @@
 
 #include "core/recent_windows_list.hpp"
 #include "support/fixture_process.hpp"
+#include "support/window_ids.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/recent_windows.hpp"
@@ -19,15 +20,6 @@
 #include <shobjidl.h>
 
 namespace {
-
-void activated(HWND hwnd) {
-    on_foreground_window(nullptr, EVENT_SYSTEM_FOREGROUND, hwnd, OBJID_WINDOW, CHILDID_SELF, 0, 0);
-}
-
-std::string id_of(const FixtureProcess& fixture, std::size_t index) {
-    return window_id(fixture.process_id,
-                     reinterpret_cast<std::uintptr_t>(fixture.windows.at(index)));
-}
 
 void make_shortcut(const std::wstring& file, const std::wstring& target,
                    const std::wstring& arguments = L"") {
