@@ -10,32 +10,12 @@
 
 #include "core/recent_windows_list.hpp"
 #include "support/fixture_process.hpp"
+#include "support/shortcut_file.hpp"
 #include "support/window_ids.hpp"
-#include "win/com_apartment.hpp"
-#include "win/com_ptr.hpp"
 #include "win/recent_windows.hpp"
 #include "win/window_switch.hpp"
 
-#include <objbase.h>
-#include <shobjidl.h>
-
 namespace {
-
-void make_shortcut(const std::wstring& file, const std::wstring& target,
-                   const std::wstring& arguments = L"") {
-    const ComApartment apartment;
-    ComPtr<IShellLinkW> link;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_IShellLinkW, reinterpret_cast<void**>(link.put()))));
-    link->SetPath(target.c_str());
-    if (!arguments.empty()) {
-        link->SetArguments(arguments.c_str());
-    }
-    ComPtr<IPersistFile> persist;
-    ASSERT_TRUE(
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(persist.put()))));
-    ASSERT_TRUE(SUCCEEDED(persist->Save(file.c_str(), TRUE)));
-}
 
 // What a fixture started by the shell received: its working folder, then its arguments.
 class StartRecord {
