@@ -21,6 +21,13 @@ const CONTENT_TYPES: Record<string, string> = {
 /** A command's scripted answer: return the JSON answer, or throw the error string. */
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
 
+/** A handler that answers every call with the error string `text`. */
+export function failsWith(text: string): CommandHandler {
+  return () => {
+    throw text;
+  };
+}
+
 export interface Call {
   command: string;
   args: Record<string, unknown>;

@@ -3,6 +3,7 @@ import type { Page } from 'playwright-core';
 import {
   closeLauncher,
   deferred,
+  failsWith,
   startLauncher,
   useBrowser,
   waitForCall,
@@ -164,9 +165,7 @@ describe('hot key recorder', () => {
   test('a failing recording call is shown, recording goes on, and a plain Enter saves', async () => {
     const launched = await start({
       handlers: {
-        recording: () => {
-          throw '@inputError';
-        },
+        recording: failsWith('@inputError'),
       },
     });
     const { page, host } = launched;
@@ -272,9 +271,7 @@ describe('saving settings', () => {
   test('a failing startup query is shown and the save sends no choice', async () => {
     const launched = await start({
       handlers: {
-        startup_enabled: () => {
-          throw '@startupError: 2';
-        },
+        startup_enabled: failsWith('@startupError: 2'),
       },
     });
     const { page, host } = launched;

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import {
   closeLauncher,
+  failsWith,
   startLauncher,
   useBrowser,
   waitForCall,
@@ -142,9 +143,7 @@ describe('start-up', () => {
     const launched = await start({
       storage: { 'tessarin.language': 'fr' },
       handlers: {
-        defaults: () => {
-          throw 'the suggestion job failed';
-        },
+        defaults: failsWith('the suggestion job failed'),
       },
     });
     const { page, host } = launched;
@@ -171,9 +170,7 @@ describe('start-up', () => {
   test('a failing reset_layout skips the rest of the first-run block only', async () => {
     const launched = await start({
       handlers: {
-        reset_layout: () => {
-          throw '@layoutError: the backup could not be written';
-        },
+        reset_layout: failsWith('@layoutError: the backup could not be written'),
       },
     });
     const { page, host } = launched;

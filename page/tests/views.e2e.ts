@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, test } from 'vitest';
 import {
   closeLauncher,
   deferred,
+  failsWith,
   startLauncher,
   useBrowser,
   waitForCall,
@@ -346,9 +347,7 @@ describe('launching', () => {
   ])('a failed launch (%s) shows its text and refreshes the indicators', async (error, shown) => {
     const launched = await start({
       handlers: {
-        launch: () => {
-          throw error;
-        },
+        launch: failsWith(error),
       },
     });
     const { page, host } = launched;
