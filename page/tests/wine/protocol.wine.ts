@@ -48,107 +48,6 @@ afterAll(async () => {
   expect(code).toBe(0);
 });
 
-describe('protocol soak', () => {
-  test('every random call is answered once, with its command form, and nothing is disturbed', async () => {
-    const storageBefore = await browser.storage();
-    const filesBefore = dataFolderFiles();
-    const events = await EventReader.open(host.address.port, secret);
-    const failures: string[] = [];
-    let answered = 0;
-    let rejected = 0;
-
-    const connections = await Promise.all(
-      Array.from({ length: CONNECTIONS }, () => Connection.open(host.address.port)),
-    );
-    await Promise.all(
-      connections.map(async (connection, index) => {
-        const random = new Random(0x9e3779b9 ^ (index + 1) * 2654435761);
-        for (let n = 0; n < CALLS_PER_CONNECTION; n++) {
-          const call = randomCall(random);
-          const req: RawRequest = {
-            method: 'POST',
-            target: `/ipc/${encodeURIComponent(call.command)}`,
-            headers: pageHeaders(secret),
-            body: call.body,
-          };
-          const where = `${call.command} ${call.body.slice(0, 200)}`;
-          let response;
-          try {
-            response = await connection.send(req, 60_000);
-          } catch (error) {
-            failures.push(`${where}: ${String(error)}`);
-            return;
-          }
-          answered++;
-          const want = expected(call);
-          if (want.kind === 'refused') {
-            if (response.status !== 404) failures.push(`${where}: wanted 404, got ${response.status} ${response.body}`);
-            continue;
-          }
-          if (response.status !== 200 && response.status !== 400) {
-            failures.push(`${where}: status ${response.status} ${response.body}`);
-            continue;
-          }
-          const ok = response.status === 200;
-          let value: unknown = response.body;
-          if (ok) {
-            try {
-              value = JSON.parse(response.body);
-            } catch {
-              failures.push(`${where}: answer is not JSON: ${response.body.slice(0, 200)}`);
-              continue;
-            }
-          }
-          if (!ok) rejected++;
-          if (want.kind === 'not found' && (ok || response.body !== want.text)) {
-            failures.push(`${where}: wanted "${want.text}", got ${response.status} ${response.body}`);
-          } else if (want.kind === 'rejected') {
-            const text = String(value);
-            if (ok || !text.startsWith(want.prefix) || (want.text && text !== want.text)) {
-              failures.push(`${where}: wanted "${want.text ?? want.prefix}", got ${response.status} ${text}`);
-            }
-          } else if (want.kind === 'runs' && !answerFits(call.command, ok, value)) {
-            failures.push(`${where}: answer does not fit: ${response.status} ${response.body.slice(0, 200)}`);
-          }
-        }
-      }),
-    );
-    // Nothing more may arrive on any connection once every call has its answer.
-    await sleep(500);
-    for (const connection of connections) {
-      expect(connection.unexpected).toEqual([]);
-      expect(connection.isClosed).toBe(false);
-      connection.close();
-    }
-    events.close();
-
-    if (!host.running) failures.unshift(`the host ended with ${host.child.exitCode}: ${host.log()}`);
-    expect(failures.slice(0, 20)).toEqual([]);
-    expect(answered).toBe(CONNECTIONS * CALLS_PER_CONNECTION);
-    expect(rejected).toBeGreaterThan(0);
-    expect(host.running).toBe(true);
-    // Every `ready` and `launch` that showed the window told the event stream.
-    expect(events.count('shown')).toBeGreaterThan(0);
-
-    const client = await CommandClient.open(host.address.port, secret);
-    expect(await client.call('windows_language')).toEqual({ ok: true, value: 'en-US' });
-    client.close();
-    expect(await browser.storage()).toEqual(storageBefore);
-    expect(dataFolderFiles()).toEqual(filesBefore);
-    expect(browser.errors.filter((error) => !error.includes('toast'))).toEqual([]);
-  });
-
-  test('each command of the table is reached by its exact name', async () => {
-    const client = await CommandClient.open(host.address.port, secret);
-    for (const command of Object.keys(COMMANDS)) {
-      const outcome = await client.call(command, {});
-      const text = outcome.ok ? '' : outcome.error;
-      expect(text, command).not.toBe(`Command ${command} not found`);
-    }
-    client.close();
-  });
-});
-
 describe('web view guards, checked from a second process', () => {
   const good = (): RawRequest => ({
     method: 'POST',
@@ -258,5 +157,127 @@ describe('web view guards, checked from a second process', () => {
     expect((await desktop(prefix)).filter((window) => window.program.toLowerCase() === 'notepad.exe')).toEqual([]);
     expect(await client.value('open_windows', { paths: [NOTEPAD] })).toEqual({});
     client.close();
+  });
+});
+
+describe('dispatcher', () => {
+  test('each command of the table is reached by its exact name', async () => {
+    const client = await CommandClient.open(host.address.port, secret);
+    for (const command of Object.keys(COMMANDS)) {
+      const outcome = await client.call(command, {});
+      const text = outcome.ok ? '' : outcome.error;
+      expect(text, command).not.toBe(`Command ${command} not found`);
+    }
+    client.close();
+  });
+});
+
+describe('calls in flight at once', () => {
+  test('each of the four slow commands, several at once, answers every call', async () => {
+    const clients = await Promise.all(Array.from({ length: 4 }, () => CommandClient.open(host.address.port, secret)));
+    const calls: [string, unknown][] = [
+      ['defaults', {}],
+      ['running_programs', {}],
+      ['open_windows', { paths: [NOTEPAD] }],
+      ['icon', { path: NOTEPAD }],
+    ];
+    for (const [command, args] of calls) {
+      const outcomes = await Promise.all(
+        clients.map((client) => client.call(command, args, 20_000).then((outcome) => outcome.ok, String)),
+      );
+      expect(outcomes, command).toEqual([true, true, true, true]);
+    }
+    for (const client of clients) client.close();
+  });
+});
+
+describe('protocol soak', () => {
+  test('every random call is answered once, with its command form, and nothing is disturbed', async () => {
+    const storageBefore = await browser.storage();
+    const filesBefore = dataFolderFiles();
+    const events = await EventReader.open(host.address.port, secret);
+    const failures: string[] = [];
+    let answered = 0;
+    let rejected = 0;
+
+    const connections = await Promise.all(
+      Array.from({ length: CONNECTIONS }, () => Connection.open(host.address.port)),
+    );
+    await Promise.all(
+      connections.map(async (connection, index) => {
+        const random = new Random(0x9e3779b9 ^ (index + 1) * 2654435761);
+        for (let n = 0; n < CALLS_PER_CONNECTION; n++) {
+          const call = randomCall(random);
+          const req: RawRequest = {
+            method: 'POST',
+            target: `/ipc/${encodeURIComponent(call.command)}`,
+            headers: pageHeaders(secret),
+            body: call.body,
+          };
+          const where = `${call.command} ${call.body.slice(0, 200)}`;
+          let response;
+          try {
+            response = await connection.send(req, 60_000);
+          } catch (error) {
+            failures.push(`${where}: ${String(error)}`);
+            return;
+          }
+          answered++;
+          const want = expected(call);
+          if (want.kind === 'refused') {
+            if (response.status !== 404) failures.push(`${where}: wanted 404, got ${response.status} ${response.body}`);
+            continue;
+          }
+          if (response.status !== 200 && response.status !== 400) {
+            failures.push(`${where}: status ${response.status} ${response.body}`);
+            continue;
+          }
+          const ok = response.status === 200;
+          let value: unknown = response.body;
+          if (ok) {
+            try {
+              value = JSON.parse(response.body);
+            } catch {
+              failures.push(`${where}: answer is not JSON: ${response.body.slice(0, 200)}`);
+              continue;
+            }
+          }
+          if (!ok) rejected++;
+          if (want.kind === 'not found' && (ok || response.body !== want.text)) {
+            failures.push(`${where}: wanted "${want.text}", got ${response.status} ${response.body}`);
+          } else if (want.kind === 'rejected') {
+            const text = String(value);
+            if (ok || !text.startsWith(want.prefix) || (want.text && text !== want.text)) {
+              failures.push(`${where}: wanted "${want.text ?? want.prefix}", got ${response.status} ${text}`);
+            }
+          } else if (want.kind === 'runs' && !answerFits(call.command, ok, value)) {
+            failures.push(`${where}: answer does not fit: ${response.status} ${response.body.slice(0, 200)}`);
+          }
+        }
+      }),
+    );
+    // Nothing more may arrive on any connection once every call has its answer.
+    await sleep(500);
+    for (const connection of connections) {
+      expect(connection.unexpected).toEqual([]);
+      expect(connection.isClosed).toBe(false);
+      connection.close();
+    }
+    events.close();
+
+    if (!host.running) failures.unshift(`the host ended with ${host.child.exitCode}: ${host.log()}`);
+    expect(failures.slice(0, 20)).toEqual([]);
+    expect(answered).toBe(CONNECTIONS * CALLS_PER_CONNECTION);
+    expect(rejected).toBeGreaterThan(0);
+    expect(host.running).toBe(true);
+    // Every `ready` and `launch` that showed the window told the event stream.
+    expect(events.count('shown')).toBeGreaterThan(0);
+
+    const client = await CommandClient.open(host.address.port, secret);
+    expect(await client.call('windows_language')).toEqual({ ok: true, value: 'en-US' });
+    client.close();
+    expect(await browser.storage()).toEqual(storageBefore);
+    expect(dataFolderFiles()).toEqual(filesBefore);
+    expect(browser.errors.filter((error) => !error.includes('toast'))).toEqual([]);
   });
 });

@@ -264,9 +264,9 @@ export type Expected =
   | { kind: 'any' };
 
 export function expected(call: SoakCall): Expected {
-  if (!call.args) return { kind: 'any' };
-  // A slash inside a name is refused by the transport before any command is looked up.
+  // A slash inside a name is refused by the transport before the body or the name is looked at.
   if (call.command.includes('/')) return { kind: 'refused' };
+  if (!call.args) return { kind: 'any' };
   if (!Object.hasOwn(COMMANDS, call.command)) return { kind: 'not found', text: `Command ${call.command} not found` };
   for (const [key, kind] of COMMANDS[call.command]) {
     const value = call.args[key];

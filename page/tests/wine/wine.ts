@@ -1,7 +1,7 @@
 // Wine prefixes and Windows programs for the tests that run Tessarin.exe itself. Run under
 // scripts/wine-harness, which provides the display, a prepared prefix and the Wine commands.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, openSync, closeSync, readFileSync } from 'node:fs';
+import { closeSync, existsSync, openSync, readFileSync, readdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -118,12 +118,44 @@ export class Prefix {
     if (done.code !== 0) throw new Error(`reg ${args.join(' ')} failed: ${done.output}`);
   }
 
-  /** Ends every process of the prefix and removes it. */
+  /**
+   * Ends the prefix's Wine processes and removes it; fails when a Linux process that one of them
+   * started (a browser of the host's own) is still running, after ending it.
+   */
   async dispose(): Promise<void> {
     await runUnix(WINESERVER, ['-k'], this.env());
     await runUnix(WINESERVER, ['-w'], this.env());
+    const left = processesOf(this.path);
+    for (const { pid } of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // It ended meanwhile.
+      }
+    }
     await rm(this.dir, { recursive: true, force: true });
+    if (left.length > 0) {
+      throw new Error(`left running: ${left.map((each) => `${each.pid} ${each.command}`).join('; ')}`);
+    }
   }
+}
+
+/** The Linux processes started inside a prefix (they carry its WINEPREFIX). */
+function processesOf(prefixPath: string): { pid: number; command: string }[] {
+  const found: { pid: number; command: string }[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8');
+      if (!environ.split('\0').includes(`WINEPREFIX=${prefixPath}`)) continue;
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue;
+      found.push({ pid: Number(entry), command: readFileSync(`/proc/${entry}/cmdline`, 'utf8').replaceAll('\0', ' ').trim() });
+    } catch {
+      // A process that ended meanwhile, or one of another user.
+    }
+  }
+  return found;
 }
 
 export function logOf(child: ChildProcess): string {
