@@ -8,8 +8,8 @@ namespace {
 HKEY open_sandbox(const std::wstring& subkey, bool create) {
     HKEY key = nullptr;
     const LSTATUS status =
-        create ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr)
+        create ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr,
+                                 REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr)
                : RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_ALL_ACCESS, &key);
     return status == ERROR_SUCCESS ? key : nullptr;
 }
