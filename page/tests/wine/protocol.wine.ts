@@ -256,6 +256,8 @@ describe('protocol soak', () => {
         }
       }),
     );
+    if (!host.running) failures.unshift(`the host ended with ${host.child.exitCode}: ${host.log()}`);
+    expect(failures.slice(0, 20)).toEqual([]);
     // Nothing more may arrive on any connection once every call has its answer.
     await sleep(500);
     for (const connection of connections) {
@@ -265,8 +267,6 @@ describe('protocol soak', () => {
     }
     events.close();
 
-    if (!host.running) failures.unshift(`the host ended with ${host.child.exitCode}: ${host.log()}`);
-    expect(failures.slice(0, 20)).toEqual([]);
     expect(answered).toBe(CONNECTIONS * CALLS_PER_CONNECTION);
     expect(rejected).toBeGreaterThan(0);
     expect(host.running).toBe(true);
