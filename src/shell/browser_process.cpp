@@ -16,6 +16,7 @@
 #include "core/json_writer.hpp"
 #include "core/utf16.hpp"
 #include "shell/app_core.hpp"
+#include "shell/browser_view_script.hpp"
 #include "shell/command_line_quote.hpp"
 #include "shell/web_server.hpp"
 #include "shell/win_error.hpp"
@@ -90,16 +91,36 @@ bool start_process(const std::vector<std::wstring>& arguments, PROCESS_INFORMATI
                           &startup, &process) != FALSE;
 }
 
+void close_handles(PROCESS_INFORMATION& process) {
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+}
+
+// The files a Linux browser's shell helpers share, in its profile folder.
+struct UnixBrowserFiles {
+    std::filesystem::path pid;    // the browser's process id
+    std::filesystem::path state;  // the state its windows should have
+    std::filesystem::path hidden; // the windows a helper has unmapped
+
+    explicit UnixBrowserFiles(const std::filesystem::path& profile)
+        : pid(profile / L"tessarin-browser.pid"), state(profile / L"tessarin-browser.view"),
+          hidden(profile / L"tessarin-browser.hidden") {}
+};
+
 // A Linux browser started from Wine: Wine runs it but gives no handle to it, so a shell records
 // its process id in a file and a second shell later sends it SIGTERM (on which Chromium closes
-// its windows and writes its data) and removes the file once the browser has gone.
+// its windows and writes its data) and removes the file once the browser has gone. Its windows
+// are shown and hidden by shell helpers with the X tools, not waited for.
 class UnixBrowser final : public BrowserProcess {
   public:
-    explicit UnixBrowser(std::filesystem::path pid_file) : pid_file_(std::move(pid_file)) {}
+    UnixBrowser(UnixBrowserFiles files, bool fullscreen)
+        : files_(std::move(files)), fullscreen_(fullscreen) {}
 
     void close_gracefully() override {
-        const auto pid_path = unix_path(pid_file_);
-        if (!pid_path || GetFileAttributesW(pid_file_.c_str()) == INVALID_FILE_ATTRIBUTES)
+        const auto pid_path = unix_path(files_.pid);
+        if (!pid_path || GetFileAttributesW(files_.pid.c_str()) == INVALID_FILE_ATTRIBUTES)
             return;
         PROCESS_INFORMATION process;
         const std::wstring script =
@@ -110,20 +131,32 @@ class UnixBrowser final : public BrowserProcess {
             return;
         close_handles(process);
         const auto deadline = std::chrono::steady_clock::now() + CLOSE_WAIT;
-        while (GetFileAttributesW(pid_file_.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        while (GetFileAttributesW(files_.pid.c_str()) != INVALID_FILE_ATTRIBUTES &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    static void close_handles(PROCESS_INFORMATION& process) {
-        if (process.hThread)
-            CloseHandle(process.hThread);
-        if (process.hProcess)
-            CloseHandle(process.hProcess);
-    }
+    void show() override { follow("shown"); }
+    void hide() override { follow("hidden"); }
 
   private:
-    std::filesystem::path pid_file_;
+    void follow(const char* state) {
+        const auto pid_path = unix_path(files_.pid);
+        const auto state_path = unix_path(files_.state);
+        const auto hidden_path = unix_path(files_.hidden);
+        if (!pid_path || !state_path || !hidden_path)
+            return;
+        std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << state;
+        PROCESS_INFORMATION process;
+        if (start_process({L"/bin/sh", L"-c", BROWSER_VIEW_SCRIPT, utf8_to_wide(*pid_path),
+                           utf8_to_wide(*state_path), utf8_to_wide(*hidden_path),
+                           fullscreen_ ? L"1" : L"0"},
+                          process))
+            close_handles(process);
+    }
+
+    UnixBrowserFiles files_;
+    bool fullscreen_;
 };
 
 BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {
@@ -138,7 +171,7 @@ BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {
 class WindowsBrowser final : public BrowserProcess {
   public:
     explicit WindowsBrowser(PROCESS_INFORMATION process) : process_(process) {}
-    ~WindowsBrowser() override { UnixBrowser::close_handles(process_); }
+    ~WindowsBrowser() override { close_handles(process_); }
 
     void close_gracefully() override {
         if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
@@ -147,6 +180,11 @@ class WindowsBrowser final : public BrowserProcess {
         WaitForSingleObject(process_.hProcess,
                             static_cast<DWORD>(std::chrono::milliseconds(CLOSE_WAIT).count()));
     }
+
+    // Edge's windows are left as they are: the process started may hand its window over to an
+    // Edge already running.
+    void show() override {}
+    void hide() override {}
 
   private:
     PROCESS_INFORMATION process_;
@@ -207,17 +245,20 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
 
     PROCESS_INFORMATION process;
     if (unix_program) {
-        const std::filesystem::path pid_file = profile / L"tessarin-browser.pid";
-        const auto pid_path = unix_path(pid_file);
+        UnixBrowserFiles files(profile);
+        const auto pid_path = unix_path(files.pid);
         if (!pid_path)
             return Error{"the web view's data folder has no Unix path"};
+        // What a previous run noted is no concern of this one; the helpers wait for the new id.
+        std::filesystem::remove(files.pid, ignored);
+        std::filesystem::remove(files.hidden, ignored);
         std::vector<std::wstring> wrapped = {L"/bin/sh", L"-c", L"echo $$ >\"$0\"; exec \"$@\"",
                                              utf8_to_wide(*pid_path)};
         wrapped.insert(wrapped.end(), command.begin(), command.end());
         if (!start_process(wrapped, process))
             return last_error("CreateProcessW");
-        UnixBrowser::close_handles(process);
-        core.browser = std::make_unique<UnixBrowser>(pid_file);
+        close_handles(process);
+        core.browser = std::make_unique<UnixBrowser>(std::move(files), definition.fullscreen);
         return success();
     }
     if (!start_process(command, process))

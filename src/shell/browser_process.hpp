@@ -16,6 +16,11 @@ class BrowserProcess {
     // Asks the browser to end as a user closing it would, so that it writes the page's storage,
     // and waits a while for it to go.
     virtual void close_gracefully() = 0;
+    // Shows the browser's windows raised and focused (covering the screen when its window is
+    // full screen), or hides them while the page keeps running. Neither waits for the browser;
+    // failures are ignored.
+    virtual void show() = 0;
+    virtual void hide() = 0;
 };
 
 // Starts the page of a window. The settings, read from the environment:
@@ -23,6 +28,6 @@ class BrowserProcess {
 //   address are written to that file as JSON for a browser of the caller's own;
 // - TESSARIN_BROWSER: the browser's command line (Debian's chromium under Wine, Edge else).
 // The browser gets the proxy, the data folder as its profile folder and the definition's
-// browser arguments.
+// browser arguments. The window's `show` and `hide` show and hide the browser the host started.
 Status start_page(AppCore& core, const WindowDefinition& definition,
                   const std::optional<std::filesystem::path>& data_directory);

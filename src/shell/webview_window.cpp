@@ -1,5 +1,8 @@
 #include "shell/webview_window.hpp"
 
+#include "shell/app.hpp"
+#include "shell/app_core.hpp"
+#include "shell/browser_process.hpp"
 #include "shell/win_error.hpp"
 
 namespace {
@@ -20,6 +23,8 @@ Status WebviewWindow::show() {
     if (!IsWindow(hwnd_))
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_SHOW);
+    if (const auto& browser = app_.core().browser)
+        browser->show();
     return success();
 }
 
@@ -27,6 +32,8 @@ Status WebviewWindow::hide() {
     if (!IsWindow(hwnd_))
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_HIDE);
+    if (const auto& browser = app_.core().browser)
+        browser->hide();
     return success();
 }
 

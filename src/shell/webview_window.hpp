@@ -20,6 +20,7 @@ class WebviewWindow {
     const std::string& label() const { return label_; }
     App& app() const { return app_; }
     Result<HWND> native_handle() const;
+    // Also show or hide the browser that renders the page, when the host started one.
     Status show();
     Status hide();
     Status set_focus();

@@ -164,6 +164,8 @@ Result<WebviewWindow*> build_webview_window(App& app, WebviewWindowBuilder build
         (void)window->show();
         if (definition.focus)
             (void)window->set_focus();
+    } else {
+        (void)window->hide();
     }
     return window;
 }
