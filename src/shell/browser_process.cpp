@@ -241,6 +241,9 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
     for (const auto& argument :
          split_command_line(utf8_to_utf16(definition.additional_browser_args)))
         command.emplace_back(argument.begin(), argument.end());
+    // Out of sight until its helper has hidden it: showing moves it back over the screen.
+    if (unix_program && !definition.visible && definition.fullscreen)
+        command.push_back(L"--window-position=-32000,-32000");
     command.push_back(L"--app=" + utf8_to_wide(core.server->start_url()));
 
     PROCESS_INFORMATION process;

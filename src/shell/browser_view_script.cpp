@@ -10,10 +10,17 @@ while [ ! -s "$0" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 pid=$(cat "$0" 2>/dev/null)
 [ -n "$pid" ] || exit 0
 state=$(cat "$1")
-wait_visible() {
+# The browser's viewable windows; with an argument only those a window manager would manage,
+# not its pop-ups.
+windows_of() {
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ -z "$1" ] || xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: no' && echo "$w"
+  done
+}
+wait_windows() {
   i=0
   while [ $i -lt 300 ] && [ -d "/proc/$pid" ]; do
-    found=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
+    found=$(windows_of managed)
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.1
     i=$((i + 1))
@@ -22,8 +29,8 @@ wait_visible() {
 }
 if [ "$state" = hidden ]; then
   [ -s "$2" ] && exit 0
-  windows=$(wait_visible) || exit 0
-  for w in $windows; do xdotool windowunmap "$w"; done
+  windows=$(wait_windows) || exit 0
+  for w in $(windows_of); do xdotool windowunmap "$w"; done
   echo $windows >"$2"
 elif [ "$state" = shown ]; then
   if [ -s "$2" ]; then
@@ -33,7 +40,7 @@ elif [ "$state" = shown ]; then
     done
     rm -f "$2"
   fi
-  windows=$(wait_visible) || exit 0
+  windows=$(wait_windows) || exit 0
   size=
   [ "$3" = 1 ] && size=$(xdotool getdisplaygeometry)
   for w in $windows; do
