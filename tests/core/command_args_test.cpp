@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,42 +25,24 @@ std::optional<std::string> rejection_of(const ArgRead<T>& read) {
     return std::nullopt;
 }
 
-using Reader = std::function<std::optional<std::string>(const json&, bool)>;
+// The rejection text of one command's reader, taking the arguments and the bytes-payload flag.
+template <auto read>
+std::optional<std::string> rejection_from(const json& arguments, bool bytes_payload) {
+    return rejection_of(read(arguments, bytes_payload));
+}
+
+using Reader = std::optional<std::string> (*)(const json&, bool);
 
 const std::map<std::string, Reader>& readers() {
     static const std::map<std::string, Reader> table = {
-        {"icon",
-         [](const json& a, bool b) {
-             return rejection_of(read_icon_args(a, b));
-         }},
-        {"ready",
-         [](const json& a, bool b) {
-             return rejection_of(read_ready_args(a, b));
-         }},
-        {"launch",
-         [](const json& a, bool b) {
-             return rejection_of(read_launch_args(a, b));
-         }},
-        {"recording",
-         [](const json& a, bool b) {
-             return rejection_of(read_recording_args(a, b));
-         }},
-        {"update_tray",
-         [](const json& a, bool b) {
-             return rejection_of(read_update_tray_args(a, b));
-         }},
-        {"reset_layout",
-         [](const json& a, bool b) {
-             return rejection_of(read_reset_layout_args(a, b));
-         }},
-        {"open_windows",
-         [](const json& a, bool b) {
-             return rejection_of(read_open_windows_args(a, b));
-         }},
-        {"apply_settings",
-         [](const json& a, bool b) {
-             return rejection_of(read_apply_settings_args(a, b));
-         }},
+        {"icon", rejection_from<read_icon_args>},
+        {"ready", rejection_from<read_ready_args>},
+        {"launch", rejection_from<read_launch_args>},
+        {"recording", rejection_from<read_recording_args>},
+        {"update_tray", rejection_from<read_update_tray_args>},
+        {"reset_layout", rejection_from<read_reset_layout_args>},
+        {"open_windows", rejection_from<read_open_windows_args>},
+        {"apply_settings", rejection_from<read_apply_settings_args>},
     };
     return table;
 }
