@@ -1,7 +1,6 @@
 // Icons per second for 100 distinct files through file_icon_data_url, against a bare loop of the
 // shell's image factory and the WIC PNG encoder in the same run. The goal is at most 1.2 times the
 // bare loop's time.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include <wincodec.h>
 
 #include "core/utf16.hpp"
+#include "support/bench_timing.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/file_icon.hpp"
@@ -22,26 +22,6 @@ namespace {
 
 constexpr int file_count = 100;
 constexpr int rounds = 9;
-
-double now_ms() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-template <class Work>
-double median_ms(Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const double start = now_ms();
-        work();
-        times.push_back(now_ms() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // The image factory and the encoder with nothing around them; answers the PNG's size.
 std::size_t bare_icon(IWICImagingFactory& wic, const std::wstring& path) {
@@ -96,11 +76,11 @@ int main() {
     }
     std::size_t bare_bytes = 0;
     std::size_t url_count = 0;
-    const double bare = median_ms([&] {
+    const double bare = median_ms(rounds, [&] {
         for (const auto& file : files)
             bare_bytes += bare_icon(*wic.get(), file);
     });
-    const double ours = median_ms([&] {
+    const double ours = median_ms(rounds, [&] {
         for (const auto& text : texts)
             url_count += file_icon_data_url(text) ? 1 : 0;
     });

@@ -1,7 +1,6 @@
 // open_windows for 50 targets with 200 fixture windows open, against a bare pass of EnumWindows
 // with one image-path query per process, in the same run. The goal is at most 1.3 times the bare
 // pass.
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include <windows.h>
 
+#include "support/bench_timing.hpp"
 #include "support/fixture_process.hpp"
 #include "win/open_windows.hpp"
 #include "win/unique_handle.hpp"
@@ -36,26 +36,6 @@ BOOL CALLBACK bare_visit(HWND hwnd, LPARAM seen_address) {
     return TRUE;
 }
 
-double now_ms() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-template <class Work>
-double median_ms(Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const double start = now_ms();
-        work();
-        times.push_back(now_ms() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -78,8 +58,8 @@ int main() {
     }
 
     std::size_t found = 0;
-    const double scan = median_ms([&] { found = windows_of_targets(targets).size(); });
-    const double bare = median_ms([] {
+    const double scan = median_ms(rounds, [&] { found = windows_of_targets(targets).size(); });
+    const double bare = median_ms(rounds, [] {
         std::set<DWORD> seen;
         EnumWindows(bare_visit, reinterpret_cast<LPARAM>(&seen));
     });

@@ -15,6 +15,7 @@
 
 #include "core/rot13.hpp"
 #include "core/utf16.hpp"
+#include "support/bench_timing.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/known_folder.hpp"
@@ -29,14 +30,6 @@ constexpr const wchar_t* USAGE_KEY = L"Software\\Microsoft\\Windows\\CurrentVers
 constexpr int usage_values = 2000;
 constexpr int shortcut_count = 500;
 constexpr int rounds = 7;
-
-double now_ms() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::int64_t filetime_now() {
     FILETIME time{};
