@@ -79,14 +79,8 @@ class ApplyHotkey : public testing::Test {
                                      std::optional<bool> startup = std::nullopt) {
         return apply_hotkey(*test_app->app, text, startup);
     }
-    bool visible() const { return IsWindowVisible(test_app->window) != FALSE; }
     bool shows_after(const std::vector<std::string>& steps) {
-        EXPECT_FALSE(visible());
-        EXPECT_TRUE(send_keys(steps));
-        const bool shown = pump_until([&] { return visible(); }, 1500);
-        ShowWindow(test_app->window, SW_HIDE);
-        pump_for(20);
-        return shown;
+        return shows_after_keys(test_app->window, steps);
     }
 
     HkcuSandbox sandbox;

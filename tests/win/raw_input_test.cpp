@@ -65,12 +65,7 @@ class RawInput : public testing::Test {
 
     // Sends the steps and answers whether the window came up within a while.
     bool shows_after(const std::vector<std::string>& steps) {
-        EXPECT_FALSE(visible());
-        EXPECT_TRUE(send_keys(steps));
-        const bool shown = pump_until([&] { return visible(); }, 1500);
-        ShowWindow(test_app->window, SW_HIDE);
-        pump_for(20);
-        return shown;
+        return shows_after_keys(test_app->window, steps);
     }
 
     HotkeyTestApp* test_app = nullptr;

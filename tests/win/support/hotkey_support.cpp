@@ -3,38 +3,24 @@
 #include <cstdio>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "app/hotkey_state.hpp"
 #include "app/raw_input.hpp"
 #include "core/utf16.hpp"
 #include "shell/app_core.hpp"
 #include "shell/window_record.hpp"
+#include "support/fixture_process.hpp"
 #include "support/paths.hpp"
 
 namespace {
 
 constexpr wchar_t test_window_class[] = L"TessarinHotkeyTestMain";
 
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-
 HANDLE start_program(const std::wstring& exe, const std::vector<std::wstring>& arguments) {
-    std::wstring command_line = quoted(exe);
+    std::wstring command_line = quote_argument(exe);
     for (const auto& argument : arguments)
-        command_line += L" " + quoted(argument);
+        command_line += L" " + quote_argument(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -158,6 +144,18 @@ bool send_keys(const std::vector<std::string>& steps) {
     for (const std::string& step : steps)
         arguments.push_back(utf8_to_wide(step));
     return run_program(test_paths::fixture_exe(L"key_sender"), arguments) == 0;
+}
+
+bool shows_after_keys(HWND window, const std::vector<std::string>& steps) {
+    const auto visible = [window] {
+        return IsWindowVisible(window) != FALSE;
+    };
+    EXPECT_FALSE(visible());
+    EXPECT_TRUE(send_keys(steps));
+    const bool shown = pump_until(visible, 1500);
+    ShowWindow(window, SW_HIDE);
+    pump_for(20);
+    return shown;
 }
 
 HeldHotkey::HeldHotkey(UINT modifiers, UINT vk) {

@@ -41,6 +41,10 @@ std::vector<std::string> scan_code_tap(unsigned scan, bool extended = false);
 // failed.
 bool send_keys(const std::vector<std::string>& steps);
 
+// Sends the steps with `window` hidden and answers whether it came up within a while; hides it
+// again before answering.
+bool shows_after_keys(HWND window, const std::vector<std::string>& steps);
+
 // Runs `exe` with `arguments` to its end (at most `timeout_ms`); its exit code, or -1.
 int run_program(const std::wstring& exe, const std::vector<std::wstring>& arguments,
                 DWORD timeout_ms = 30000);
