@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/data_folder.hpp"
+#include "support/program_copy.hpp"
 
 namespace {
 
@@ -75,15 +76,10 @@ class CopiedProgram : public ::testing::Test {
         }
         wchar_t self[MAX_PATH] = {};
         ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-        root_ = fs::temp_directory_path() /
-                (L"tessarin-data-folder-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(counter_++));
-        fs::remove_all(root_);
-        folder_ = root_ / L"app dir";
-        elsewhere_ = root_ / L"elsewhere";
-        fs::create_directories(folder_);
-        fs::create_directories(elsewhere_);
-        fs::copy_file(self, exe());
+        const ProgramCopy copy = copy_program(L"tessarin-data-folder-", self);
+        root_ = copy.root;
+        folder_ = copy.folder;
+        elsewhere_ = copy.elsewhere;
     }
     void TearDown() override {
         std::error_code ignored;
@@ -132,7 +128,6 @@ class CopiedProgram : public ::testing::Test {
         return report;
     }
 
-    static inline int counter_ = 0;
     fs::path root_;
     fs::path folder_;
     fs::path elsewhere_;

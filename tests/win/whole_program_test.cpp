@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/paths.hpp"
+#include "support/program_copy.hpp"
 
 namespace {
 
@@ -121,15 +122,10 @@ class RunningProgram : public ::testing::Test {
     }
 
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                (L"tessarin-program-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(counter_++));
-        fs::remove_all(root_);
-        folder_ = root_ / L"app dir";
-        elsewhere_ = root_ / L"elsewhere";
-        fs::create_directories(folder_);
-        fs::create_directories(elsewhere_);
-        fs::copy_file(test_paths::tessarin_exe(), folder_ / L"Tessarin.exe");
+        const ProgramCopy copy = copy_program(L"tessarin-program-", test_paths::tessarin_exe());
+        root_ = copy.root;
+        folder_ = copy.folder;
+        elsewhere_ = copy.elsewhere;
     }
 
     void TearDown() override {
@@ -179,7 +175,6 @@ class RunningProgram : public ::testing::Test {
         return request(port_, "POST", "/ipc/" + command, token_, arguments.dump());
     }
 
-    static inline int counter_ = 0;
     fs::path root_;
     fs::path folder_;
     fs::path elsewhere_;
