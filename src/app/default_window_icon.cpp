@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "shell/native_window.hpp"
+#include "win/gdi_handles.hpp"
 
 namespace {
 
 constexpr int APP_ICON_RESOURCE = 32512;
-
-// A bitmap handle, deleted on every path.
-struct UniqueBitmap {
-    HBITMAP bitmap = nullptr;
-    UniqueBitmap() = default;
-    UniqueBitmap(const UniqueBitmap&) = delete;
-    UniqueBitmap& operator=(const UniqueBitmap&) = delete;
-    ~UniqueBitmap() {
-        if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-        }
-    }
-};
 
 // The screen's device context, released on every path.
 struct ScreenDc {
@@ -78,15 +66,13 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
     if (!GetIconInfo(icon.get(), &parts)) {
         return last_error_text("GetIconInfo");
     }
-    UniqueBitmap color;
-    UniqueBitmap mask;
-    color.bitmap = parts.hbmColor;
-    mask.bitmap = parts.hbmMask;
-    if (color.bitmap == nullptr) {
+    const UniqueBitmap color(parts.hbmColor);
+    const UniqueBitmap mask(parts.hbmMask);
+    if (!color) {
         return std::string("the icon has no colour bitmap");
     }
     BITMAP size{};
-    if (GetObjectW(color.bitmap, sizeof size, &size) == 0) {
+    if (GetObjectW(color.get(), sizeof size, &size) == 0) {
         return last_error_text("GetObjectW");
     }
     ScreenDc screen;
@@ -94,7 +80,7 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
         return last_error_text("GetDC");
     }
     std::vector<std::uint8_t> bgra;
-    if (!read_pixels(screen.dc, color.bitmap, size.bmWidth, size.bmHeight, bgra)) {
+    if (!read_pixels(screen.dc, color.get(), size.bmWidth, size.bmHeight, bgra)) {
         return last_error_text("GetDIBits");
     }
     bool has_alpha = false;
@@ -102,8 +88,8 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
         has_alpha = has_alpha || bgra[i] != 0;
     }
     std::vector<std::uint8_t> mask_pixels;
-    if (!has_alpha && mask.bitmap != nullptr &&
-        !read_pixels(screen.dc, mask.bitmap, size.bmWidth, size.bmHeight, mask_pixels)) {
+    if (!has_alpha && mask &&
+        !read_pixels(screen.dc, mask.get(), size.bmWidth, size.bmHeight, mask_pixels)) {
         return last_error_text("GetDIBits");
     }
 
