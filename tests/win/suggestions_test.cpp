@@ -14,6 +14,7 @@
 #include "core/rot13.hpp"
 #include "core/unicode_lower.hpp"
 #include "core/utf16.hpp"
+#include "support/usage_records.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/known_folder.hpp"
@@ -27,20 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* USAGE_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
-                                     L"UserAssist\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count";
 constexpr std::int64_t HOUR = 36000000000;
 constexpr std::int64_t DAY = 24 * HOUR;
 constexpr std::int64_t MINUTE = HOUR / 60;
 
 const fs::path BASE = L"C:\\TessarinSuggest";
-
-std::int64_t now() {
-    FILETIME time{};
-    GetSystemTimePreciseAsFileTime(&time);
-    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
-                                     time.dwLowDateTime);
-}
 
 FILETIME as_filetime(std::int64_t count) {
     const auto bits = static_cast<std::uint64_t>(count);
@@ -50,16 +42,6 @@ FILETIME as_filetime(std::int64_t count) {
 void touch(const fs::path& file) {
     fs::create_directories(file.parent_path());
     CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-}
-
-std::vector<std::uint8_t> usage_data(std::uint32_t runs, std::int64_t last_run,
-                                     std::size_t size = 72) {
-    std::vector<std::uint8_t> data(size, 0);
-    for (int i = 0; i < 4 && 4 + i < static_cast<int>(size); ++i)
-        data[4 + i] = static_cast<std::uint8_t>(runs >> (8 * i));
-    for (int i = 0; i < 8 && 60 + i < static_cast<int>(size); ++i)
-        data[60 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(last_run) >> (8 * i));
-    return data;
 }
 
 void plant_encoded(const std::wstring& encoded_name, DWORD type,
@@ -156,7 +138,7 @@ class Suggestions : public testing::Test {
 
     ComApartment apartment;
     fs::path recent;
-    const std::int64_t start = now();
+    const std::int64_t start = filetime_now();
 };
 
 TEST_F(Suggestions, BrowserAndToolsComeFirst) {

@@ -16,6 +16,7 @@
 #include "core/rot13.hpp"
 #include "core/utf16.hpp"
 #include "support/bench_timing.hpp"
+#include "support/usage_records.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/known_folder.hpp"
@@ -25,27 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* USAGE_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
-                                     L"UserAssist\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count";
 constexpr int usage_values = 2000;
 constexpr int shortcut_count = 500;
 constexpr int rounds = 7;
 
-std::int64_t filetime_now() {
-    FILETIME time{};
-    GetSystemTimePreciseAsFileTime(&time);
-    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
-                                     time.dwLowDateTime);
-}
-
 void plant_usage(const std::string& path, std::uint32_t runs, std::int64_t last_run) {
-    std::uint8_t data[72] = {};
-    for (int i = 0; i < 4; ++i)
-        data[4 + i] = static_cast<std::uint8_t>(runs >> (8 * i));
-    for (int i = 0; i < 8; ++i)
-        data[60 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(last_run) >> (8 * i));
+    const std::vector<std::uint8_t> data = usage_data(runs, last_run);
     RegSetKeyValueW(HKEY_CURRENT_USER, USAGE_KEY, utf8_to_wide(rot13(path)).c_str(), REG_BINARY,
-                    data, sizeof data);
+                    data.data(), static_cast<DWORD>(data.size()));
 }
 
 bool write_shortcut(const fs::path& link, const fs::path& target) {
