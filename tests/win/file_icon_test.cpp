@@ -13,6 +13,7 @@
 
 #include "core/utf16.hpp"
 #include "support/png_check.hpp"
+#include "support/shortcut_file.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/file_icon.hpp"
@@ -67,16 +68,6 @@ std::filesystem::path scratch_folder() {
                   ("tessarin-icons-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-void write_shortcut(const std::wstring& link, const std::wstring& target) {
-    ComPtr<IShellLinkW> shell_link;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_PPV_ARGS(shell_link.put())));
-    ASSERT_HRESULT_SUCCEEDED(shell_link->SetPath(target.c_str()));
-    ComPtr<IPersistFile> file;
-    ASSERT_HRESULT_SUCCEEDED(shell_link->QueryInterface(IID_PPV_ARGS(file.put())));
-    ASSERT_HRESULT_SUCCEEDED(file->Save(link.c_str(), TRUE));
 }
 
 class FileIcon : public testing::Test {
@@ -146,7 +137,7 @@ TEST_F(FileIcon, ShellItemsGiveRgbaPngsOfTheShellBitmapSize) {
     CloseHandle(
         CreateFileW(document.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     const auto shortcut = folder / "notes.lnk";
-    write_shortcut(shortcut.wstring(), document.wstring());
+    make_shortcut(shortcut.wstring(), document.wstring());
 
     const std::string items[] = {
         own_path(),
