@@ -112,6 +112,13 @@ std::vector<std::string> excluded_folder_roots() {
 }
 
 std::vector<Suggestion> collect_suggestions() {
+    // Overlapping collections can leave a drive query waiting for good under Wine, so one runs
+    // at a time; a collection is rare (the first run asks once).
+    static SRWLOCK one_collection = SRWLOCK_INIT;
+    AcquireSRWLockExclusive(&one_collection);
+    const struct Release {
+        ~Release() { ReleaseSRWLockExclusive(&one_collection); }
+    } release;
     const TimeWindow window = suggestion_window(now_as_filetime());
     const ComApartment apartment;
     std::vector<Suggestion> list;
