@@ -4,24 +4,9 @@
 
 #include "core/json_writer.hpp"
 #include "core/utf16.hpp"
+#include "win/unique_handle.hpp"
 
 namespace {
-
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 // Writes every byte, going on after partial writes; the error's description, or none.
 std::optional<std::string> write_all(HANDLE file, std::string_view bytes) {
@@ -84,9 +69,9 @@ void write_first_run_result(const std::filesystem::path& folder, bool hotkey_app
                             const std::optional<CountsPair>& imported) {
     create_folder_tree(folder);
     const std::filesystem::path path = folder / L"first-run-result.json";
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid())
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file)
         write_all(file.get(), first_run_result_text(hotkey_applied, imported));
 }
 
@@ -96,10 +81,10 @@ std::optional<std::string> write_layout_backup(const std::filesystem::path& fold
         return os_error_description(error);
     const std::filesystem::path path =
         folder / (L"layout-backup-" + std::to_wstring(GetCurrentProcessId()) + L".json");
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return os_error_description(GetLastError());
     if (auto error = write_all(file.get(), saved))
         return error;
