@@ -147,8 +147,14 @@ class Server final : public WebServer {
   private:
     void accept() {
         acceptor_.async_accept([this](asio::error_code error, tcp::socket socket) {
-            if (error)
+            // Only closing the acceptor ends accepting; a failed accept of one client must not
+            // leave the page without a server.
+            if (error == asio::error::operation_aborted || !acceptor_.is_open())
                 return;
+            if (error) {
+                accept();
+                return;
+            }
             std::erase_if(connections_, [](const auto& weak) { return weak.expired(); });
             auto connection = std::make_shared<Connection>(*this, std::move(socket));
             connections_.insert(connection);
