@@ -27,7 +27,7 @@ struct TapSpec {
     bool operator==(const TapSpec&) const = default;
 };
 
-// The spec of a tap text, or none when the text breaks any rule.
+// The tap spec of a tap text, or none when the text breaks any rule.
 std::optional<TapSpec> parse_tap_hotkey(std::string_view text);
 
 // Times are 32-bit millisecond counts of the message clock; spans are taken by wrapping
