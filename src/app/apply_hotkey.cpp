@@ -7,7 +7,7 @@
 #include "app/main_window.hpp"
 #include "app/raw_input.hpp"
 #include "core/command_args.hpp"
-#include "core/hotkey_spec.hpp"
+#include "core/hotkey_text.hpp"
 #include "shell/app.hpp"
 #include "shell/webview_window.hpp"
 #include "win/startup_entry.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/accelerator.hpp"
-#include "core/hotkey_spec.hpp"
+#include "core/hotkey_text.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/accelerator.hpp"
-#include "core/hotkey_spec.hpp"
+#include "core/hotkey_text.hpp"
 #include "core/tap_hotkey.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "core/hotkey_spec.hpp"
+#include "core/hotkey_text.hpp"
 
 namespace {
 
