@@ -17,14 +17,14 @@
 
 #include <knownfolders.h>
 #include <objbase.h>
-#include <shobjidl.h>
 
 #include "core/rot13.hpp"
 #include "core/utf16.hpp"
 #include "win/com_apartment.hpp"
-#include "win/com_ptr.hpp"
 #include "win/known_folder.hpp"
 #include "win/suggestions.hpp"
+
+#include "support/shortcut_file.hpp"
 
 namespace {
 
@@ -57,16 +57,6 @@ void plant_usage(const std::string& decoded_name, std::uint32_t runs, std::int64
                               utf8_to_wide(rot13(decoded_name)).c_str(), REG_BINARY, data,
                               sizeof data),
               ERROR_SUCCESS);
-}
-
-void write_shortcut(const fs::path& link, const fs::path& target) {
-    ComPtr<IShellLinkW> shell_link;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_PPV_ARGS(shell_link.put())));
-    ASSERT_HRESULT_SUCCEEDED(shell_link->SetPath(target.c_str()));
-    ComPtr<IPersistFile> file;
-    ASSERT_HRESULT_SUCCEEDED(shell_link->QueryInterface(IID_PPV_ARGS(file.put())));
-    ASSERT_HRESULT_SUCCEEDED(file->Save(link.c_str(), TRUE));
 }
 
 // Runs `work` ROUNDS times on each of THREADS threads at once and fails when they have not all
@@ -116,7 +106,7 @@ class ConcurrentSuggestions : public testing::Test {
         for (int index = 0; index < 6; ++index) {
             const fs::path folder = BASE / ("Folder" + std::to_string(index));
             fs::create_directories(folder);
-            write_shortcut(recent / ("Folder" + std::to_string(index) + ".lnk"), folder);
+            make_shortcut(recent / ("Folder" + std::to_string(index) + ".lnk"), folder);
         }
         const std::int64_t recently = now() - HOUR;
         plant_usage("C:\\windows\\system32\\notepad.exe", 5, recently);
