@@ -20,6 +20,7 @@
 #include "shell/command_line_quote.hpp"
 #include "shell/web_server.hpp"
 #include "shell/win_error.hpp"
+#include "win/running_under_wine.hpp"
 
 namespace {
 
@@ -33,11 +34,6 @@ std::optional<std::wstring> environment(const wchar_t* name) {
     std::wstring value(length, L'\0');
     value.resize(GetEnvironmentVariableW(name, value.data(), length));
     return value;
-}
-
-bool running_under_wine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 // The Unix path of a Windows path, under Wine; none elsewhere.

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <shlwapi.h>
 #include <windows.h>
 
 #include "core/suggestion_filters.hpp"
@@ -14,11 +13,10 @@
 #include "win/environment.hpp"
 #include "win/file_description.hpp"
 #include "win/file_system.hpp"
+#include "win/https_association.hpp"
 #include "win/suggestion_steps.hpp"
 
 namespace {
-
-constexpr DWORD BROWSER_BUFFER_UNITS = 32768;
 
 constexpr std::array<const wchar_t*, 8> ROOT_VARIABLES = {
     L"TEMP",        L"TMP",          L"WINDIR",  L"ProgramFiles", L"ProgramFiles(x86)",
@@ -75,13 +73,10 @@ bool is_on_fixed_drive(std::string_view path) {
 }
 
 void append_default_browser(std::vector<Suggestion>& list) {
-    std::vector<wchar_t> buffer(BROWSER_BUFFER_UNITS, L'\0');
-    DWORD size = BROWSER_BUFFER_UNITS;
-    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_EXECUTABLE, L"https", L"open",
-                                 buffer.data(), &size)) ||
-        size == 0 || size > BROWSER_BUFFER_UNITS)
+    const auto executable = https_open_executable();
+    if (!executable)
         return;
-    const auto path = wide_to_string_strict(std::wstring_view(buffer.data(), size - 1));
+    const auto path = wide_to_string_strict(*executable);
     if (!path || !is_on_fixed_drive(*path) || !ends_with_ascii_ci(*path, ".exe") ||
         !is_existing_file(*path))
         return;
@@ -112,13 +107,6 @@ std::vector<std::string> excluded_folder_roots() {
 }
 
 std::vector<Suggestion> collect_suggestions() {
-    // Overlapping collections can leave a drive query waiting for good under Wine, so one runs
-    // at a time; a collection is rare (the first run asks once).
-    static SRWLOCK one_collection = SRWLOCK_INIT;
-    AcquireSRWLockExclusive(&one_collection);
-    const struct Release {
-        ~Release() { ReleaseSRWLockExclusive(&one_collection); }
-    } release;
     const TimeWindow window = suggestion_window(now_as_filetime());
     const ComApartment apartment;
     std::vector<Suggestion> list;

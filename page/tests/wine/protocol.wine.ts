@@ -192,10 +192,7 @@ describe('calls in flight at once', () => {
 });
 
 describe('protocol soak', () => {
-  // Skipped while a known fault stands: under Wine the whole host sometimes stops answering in
-  // the middle of this soak (every connection waits, the process stays alive and idle). Run it
-  // with `test.only` to reproduce.
-  test.skip('every random call is answered once, with its command form, and nothing is disturbed', async () => {
+  test('every random call is answered once, with its command form, and nothing is disturbed', async () => {
     const storageBefore = await browser.storage();
     const filesBefore = dataFolderFiles();
     const events = await EventReader.open(host.address.port, secret);
