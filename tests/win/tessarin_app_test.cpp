@@ -31,6 +31,7 @@ void start_and_wait(Started& started) {
     started.main = find_process_window(started.run.process_id, MAIN_CLASS, 1000);
     ASSERT_TRUE(started.tray) << started.run.standard_error();
     ASSERT_TRUE(started.main);
+    ASSERT_TRUE(wait_tray_icon(started.tray, 1, START_WAIT_MS)) << "no tray icon was added";
 }
 
 bool still_running(const TessarinProcess& run) {
@@ -74,7 +75,6 @@ TEST(TessarinApp, MainWindowIsHiddenFullScreenFramelessWithoutTaskbarButton) {
 TEST(TessarinApp, TrayIconIsAddedAndItsClickShowsThePaintedWindow) {
     Started started;
     ASSERT_NO_FATAL_FAILURE(start_and_wait(started));
-    EXPECT_TRUE(tray_icon_present(started.tray, 1));
     EXPECT_FALSE(tray_icon_present(started.tray, 2));
 
     std::string output;
