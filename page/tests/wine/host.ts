@@ -182,15 +182,21 @@ function recordCalls(page: Page, calls: PageCall[]): void {
   page.on('requestfinished', (request) => {
     const path = new URL(request.url()).pathname;
     if (!path.startsWith('/ipc/')) return;
-    void request.response().then(async (response) => {
-      if (!response) return;
-      calls.push({
-        command: decodeURIComponent(path.slice('/ipc/'.length)),
-        args: JSON.parse(request.postData() ?? 'null') as unknown,
-        status: response.status(),
-        answer: await response.text(),
+    void request
+      .response()
+      .then(async (response) => {
+        if (!response) return;
+        calls.push({
+          command: decodeURIComponent(path.slice('/ipc/'.length)),
+          args: JSON.parse(request.postData() ?? 'null') as unknown,
+          status: response.status(),
+          answer: await response.text(),
+        });
+      })
+      .catch((error: unknown) => {
+        // A call that ends as the browser closes has no body left to read.
+        if (!page.isClosed()) throw error;
       });
-    });
   });
 }
 
