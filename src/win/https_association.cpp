@@ -16,7 +16,7 @@ constexpr DWORD BUFFER_UNITS = 32768;
 constexpr wchar_t PROTOCOL[] = L"https";
 constexpr wchar_t VERB[] = L"open";
 
-std::optional<std::wstring> text_of(std::vector<wchar_t>& buffer, DWORD size) {
+std::optional<std::wstring> text_of(const std::vector<wchar_t>& buffer, DWORD size) {
     if (size == 0 || size > BUFFER_UNITS)
         return std::nullopt;
     return std::wstring(buffer.data(), size - 1);

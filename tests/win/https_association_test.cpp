@@ -71,9 +71,14 @@ TEST(HttpsAssociation, QueriesOnSeveralThreadsCloseNoHandleOfAnotherThread) {
     }
     int events = 0;
     int lost = 0;
+    int refused = 0;
+    // No assertion may leave this loop while the query threads run.
     while (running > 0) {
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        ASSERT_NE(event, nullptr);
+        if (event == nullptr) {
+            ++refused;
+            continue;
+        }
         ++events;
         for (int check = 0; check < 20; ++check) {
             if (WaitForSingleObject(event, 0) != WAIT_TIMEOUT) {
@@ -87,6 +92,7 @@ TEST(HttpsAssociation, QueriesOnSeveralThreadsCloseNoHandleOfAnotherThread) {
     for (std::thread& thread : queries)
         thread.join();
     EXPECT_EQ(answered, QUERY_THREADS * QUERIES);
+    EXPECT_EQ(refused, 0);
     EXPECT_EQ(lost, 0) << "of " << events << " events";
 }
 
