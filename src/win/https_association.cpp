@@ -16,8 +16,12 @@ constexpr DWORD BUFFER_UNITS = 32768;
 constexpr wchar_t PROTOCOL[] = L"https";
 constexpr wchar_t VERB[] = L"open";
 
-std::optional<std::wstring> text_of(const std::vector<wchar_t>& buffer, DWORD size) {
-    if (size == 0 || size > BUFFER_UNITS)
+// Runs `query` with a buffer of BUFFER_UNITS units; the text it wrote, without its terminator.
+template <typename Query>
+std::optional<std::wstring> executable_text(Query query) {
+    std::vector<wchar_t> buffer(BUFFER_UNITS, L'\0');
+    DWORD size = BUFFER_UNITS;
+    if (FAILED(query(buffer.data(), &size)) || size == 0 || size > BUFFER_UNITS)
         return std::nullopt;
     return std::wstring(buffer.data(), size - 1);
 }
@@ -43,12 +47,9 @@ std::optional<std::wstring> query_kept_object() {
     static IQueryAssociations* const kept = make_kept_object();
     if (kept == nullptr)
         return std::nullopt;
-    std::vector<wchar_t> buffer(BUFFER_UNITS, L'\0');
-    DWORD size = BUFFER_UNITS;
-    if (FAILED(
-            kept->GetString(ASSOCF_IS_PROTOCOL, ASSOCSTR_EXECUTABLE, VERB, buffer.data(), &size)))
-        return std::nullopt;
-    return text_of(buffer, size);
+    return executable_text([](wchar_t* buffer, DWORD* size) {
+        return kept->GetString(ASSOCF_IS_PROTOCOL, ASSOCSTR_EXECUTABLE, VERB, buffer, size);
+    });
 }
 
 } // namespace
@@ -57,10 +58,8 @@ std::optional<std::wstring> https_open_executable() {
     static const bool under_wine = running_under_wine();
     if (under_wine)
         return query_kept_object();
-    std::vector<wchar_t> buffer(BUFFER_UNITS, L'\0');
-    DWORD size = BUFFER_UNITS;
-    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_EXECUTABLE, PROTOCOL, VERB,
-                                 buffer.data(), &size)))
-        return std::nullopt;
-    return text_of(buffer, size);
+    return executable_text([](wchar_t* buffer, DWORD* size) {
+        return AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_EXECUTABLE, PROTOCOL, VERB, buffer,
+                                 size);
+    });
 }

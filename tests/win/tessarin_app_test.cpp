@@ -31,7 +31,9 @@ void start_and_wait(Started& started) {
     started.main = find_process_window(started.run.process_id, MAIN_CLASS, 1000);
     ASSERT_TRUE(started.tray) << started.run.standard_error();
     ASSERT_TRUE(started.main);
-    ASSERT_TRUE(wait_tray_icon(started.tray, 1, START_WAIT_MS)) << "no tray icon was added";
+    // The window exists a moment before its icon is added.
+    ASSERT_TRUE(eventually([&] { return tray_icon_present(started.tray, 1); }, START_WAIT_MS))
+        << "no tray icon was added";
 }
 
 bool still_running(const TessarinProcess& run) {

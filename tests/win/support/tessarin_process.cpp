@@ -118,16 +118,6 @@ bool tray_icon_present(HWND tray_window, UINT id) {
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
-bool wait_tray_icon(HWND tray_window, UINT id, DWORD timeout_ms) {
-    const DWORD start = GetTickCount();
-    while (!tray_icon_present(tray_window, id)) {
-        if (GetTickCount() - start > timeout_ms)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 DWORD run_tray_driver(const std::wstring& command, DWORD process_id, const std::wstring& extra,
                       std::string& output) {
     TempFolder scratch;

@@ -35,9 +35,6 @@ HWND find_process_window(DWORD process_id, const wchar_t* class_name, DWORD time
 // change of nothing only for an icon it has.
 bool tray_icon_present(HWND tray_window, UINT id);
 
-// Waits up to `timeout_ms` for that icon: the window exists a moment before its icon is added.
-bool wait_tray_icon(HWND tray_window, UINT id, DWORD timeout_ms);
-
 // Runs the tray driver fixture (fixtures/tray_driver.cpp) against `process_id`; its exit code
 // and, in `output`, what it wrote.
 DWORD run_tray_driver(const std::wstring& command, DWORD process_id, const std::wstring& extra,
