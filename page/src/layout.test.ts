@@ -293,6 +293,47 @@ describe('parseLayout', () => {
   ])('refuses %s', (_, text) => {
     expect(() => parseLayout(text)).toThrow();
   });
+
+  // One stored layout that holds every optional field; each row spoils one field of it.
+  function fullLayout(): Record<string, any>[] {
+    return [
+      {
+        name: 'P',
+        defaultName: 'home',
+        groups: [
+          {
+            name: 'G',
+            slots: [{ name: 'x', path: 'C:\\x.exe', reuse: true, defaultName: 'browser' }, null],
+            defaultName: 'apps',
+          },
+        ],
+      },
+    ];
+  }
+
+  test('the full layout of the table below is accepted as it is', () => {
+    expect(parseLayout(JSON.stringify(fullLayout()))).toEqual(fullLayout());
+  });
+
+  test.each<[string, (pages: Record<string, any>[]) => void]>([
+    ['a page name that is no text', (pages) => (pages[0].name = 1)],
+    ['a page default name that is no text', (pages) => (pages[0].defaultName = ['home'])],
+    ['groups that are no list', (pages) => (pages[0].groups = { 0: pages[0].groups[0] })],
+    ['a group that is no object', (pages) => (pages[0].groups[0] = 'G')],
+    ['a group name that is no text', (pages) => (pages[0].groups[0].name = null)],
+    ['a group default name that is no text', (pages) => (pages[0].groups[0].defaultName = 3)],
+    ['slots that are no list', (pages) => (pages[0].groups[0].slots = 'x')],
+    ['a shortcut name that is no text', (pages) => (pages[0].groups[0].slots[0].name = 5)],
+    ['a missing path', (pages) => delete pages[0].groups[0].slots[0].path],
+    ['a path that is no text', (pages) => (pages[0].groups[0].slots[0].path = ['C:\\x.exe'])],
+    ['a reuse that is no boolean', (pages) => (pages[0].groups[0].slots[0].reuse = 'true')],
+    ['a reuse of null', (pages) => (pages[0].groups[0].slots[0].reuse = null)],
+    ['a shortcut default name that is no text', (pages) => (pages[0].groups[0].slots[0].defaultName = false)],
+  ])('refuses %s', (_, spoil) => {
+    const pages = fullLayout();
+    spoil(pages);
+    expect(() => parseLayout(JSON.stringify(pages))).toThrow();
+  });
 });
 
 describe('record key order of the stored text', () => {
