@@ -1,8 +1,7 @@
 #include "shell/app.hpp"
 
 #include "shell/app_core.hpp"
-#include "shell/browser_process.hpp"
-#include "shell/web_server.hpp"
+#include "shell/page_host.hpp"
 #include "shell/window_record.hpp"
 
 App::App(AppManifest manifest) : core_(std::make_unique<AppCore>()) {
@@ -36,8 +35,16 @@ AsyncRuntime& App::async_runtime() {
 }
 
 void App::emit(std::string_view event, std::string payload_json) {
-    if (core_->server)
-        core_->server->emit(std::string(event), std::move(payload_json));
+    AppCore& core = *core_;
+    auto send = [&core, event = std::string(event), payload = std::move(payload_json)] {
+        for (const auto& [label, record] : core.windows)
+            if (record->page)
+                record->page->emit(event, payload);
+    };
+    if (GetCurrentThreadId() == core.loop_thread)
+        send();
+    else
+        post_to_loop(core, std::move(send));
 }
 
 void App::exit(int code) {

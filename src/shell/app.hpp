@@ -79,10 +79,11 @@ class App {
 
     AsyncRuntime& async_runtime();
 
-    // Sends an event with a JSON payload to every listener of every page of the application.
+    // Sends an event with a JSON payload to every listener of every page of the application;
+    // from a thread other than the event loop's, once the loop has taken it up.
     void emit(std::string_view event, std::string payload_json);
 
-    // Ends the event loop; the process then ends with `code` once the browser has shut down.
+    // Ends the event loop; the process then ends with `code` once the pages have closed.
     void exit(int code);
 
     AppCore& core() { return *core_; }

@@ -7,9 +7,8 @@
 
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
-#include "shell/browser_process.hpp"
 #include "shell/event_loop.hpp"
-#include "shell/web_server.hpp"
+#include "shell/page_host.hpp"
 #include "shell/webview_window.hpp"
 #include "shell/webview_window_builder.hpp"
 #include "shell/window_record.hpp"
@@ -31,54 +30,11 @@ class OleApartment {
     bool entered_;
 };
 
-void run_command(App& app, CommandCall call, const std::string& page_window) {
-    call.window = app.webview_window(page_window);
-    AppCore& core = app.core();
-    if (core.invoke_handler && core.invoke_handler(app, call))
-        return;
-    call.reply(answer_error("Command " + call.command + " not found"));
-}
-
-void run_plugin_command(App& app, const std::string& plugin, const std::string& command,
-                        CommandCall call, const std::string& page_window) {
-    call.window = app.webview_window(page_window);
-    for (auto& each : app.core().plugins) {
-        if (each.name != plugin)
-            continue;
-        if (auto found = each.commands.find(command); found != each.commands.end()) {
-            found->second(app, std::move(call));
-            return;
-        }
-    }
-    call.reply(answer_error(plugin + "." + command + " is not available in this web view"));
-}
-
-WebServerRoutes routes_for(App& app, std::string page_window) {
-    AppCore& core = app.core();
-    WebServerRoutes routes;
-    routes.page_window = page_window;
-    routes.on_command = [&app, &core, page_window](CommandCall call) {
-        auto held = std::make_shared<CommandCall>(std::move(call));
-        post_to_loop(
-            core, [&app, page_window, held] { run_command(app, std::move(*held), page_window); });
-    };
-    routes.on_plugin_command = [&app, &core, page_window](std::string plugin, std::string command,
-                                                          CommandCall call) {
-        auto held = std::make_shared<CommandCall>(std::move(call));
-        post_to_loop(core, [&app, page_window, plugin = std::move(plugin),
-                            command = std::move(command), held] {
-            run_plugin_command(app, plugin, command, std::move(*held), page_window);
-        });
-    };
-    return routes;
-}
-
 [[noreturn]] void end_process(App& app, int code) {
     AppCore& core = app.core();
-    if (core.browser)
-        core.browser->close_gracefully();
-    if (core.server)
-        core.server->stop();
+    for (const auto& [label, record] : core.windows)
+        if (record->page)
+            record->page->close();
     core.trays.clear();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -127,13 +83,6 @@ Error AppBuilder::run(AppManifest manifest) && {
         if (Status initialised = plugin.init(app); !initialised)
             return Error{"plug-in " + plugin.name + ": " + initialised.error()};
     }
-    const std::string page_window =
-        core.manifest.windows.empty() ? std::string("main") : core.manifest.windows.front().label;
-    auto server = WebServer::start(core.manifest, routes_for(app, page_window));
-    if (!server)
-        return Error{server.error()};
-    core.server = std::move(server.value());
-
     // Setup is the first work of the loop, so no page command runs before it.
     post_to_loop(core, [&app, setup = std::move(setup_)] {
         for (const WindowDefinition& definition : app.manifest().windows) {

@@ -15,12 +15,10 @@
 #include "shell/native_window.hpp"
 #include "shell/tray.hpp"
 
-class WebServer;
-class BrowserProcess;
 struct WindowRecord;
 
-// The framework's side of the application object. Fields other than the run time, the
-// server and `exit_code` belong to the event-loop thread.
+// The framework's side of the application object. Fields other than the run time and
+// `exit_code` belong to the event-loop thread.
 struct AppCore {
     AppManifest manifest;
     AsyncRuntime runtime;
@@ -31,8 +29,6 @@ struct AppCore {
     std::vector<WindowEventHandler> window_event_handlers;
     std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>> windows;
     std::map<std::string, TrayIcon, std::less<>> trays;
-    std::unique_ptr<WebServer> server;
-    std::unique_ptr<BrowserProcess> browser;
     std::atomic<int> exit_code{0};
 };
 

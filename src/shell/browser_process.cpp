@@ -8,14 +8,12 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/command_line.hpp"
 #include "core/json_writer.hpp"
 #include "core/utf16.hpp"
-#include "shell/app_core.hpp"
+#include "shell/app_manifest.hpp"
 #include "shell/browser_view_script.hpp"
 #include "shell/command_line_quote.hpp"
 #include "shell/web_server.hpp"
@@ -64,18 +62,6 @@ std::vector<std::wstring> browser_command() {
     if (running_under_wine())
         return {L"/usr/bin/chromium"};
     return {L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe"};
-}
-
-Result<std::filesystem::path> default_data_directory(const std::string& identifier) {
-    PWSTR folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-    if (FAILED(result)) {
-        CoTaskMemFree(folder);
-        return Error{error_text("SHGetKnownFolderPath", static_cast<DWORD>(result))};
-    }
-    std::filesystem::path path(folder);
-    CoTaskMemFree(folder);
-    return path / utf8_to_wide(identifier);
 }
 
 bool start_process(const std::vector<std::wstring>& arguments, PROCESS_INFORMATION& process) {
@@ -201,24 +187,14 @@ Status write_url_file(const std::wstring& file, const WebServer& server) {
 
 } // namespace
 
-Status start_page(AppCore& core, const WindowDefinition& definition,
-                  const std::optional<std::filesystem::path>& data_directory) {
-    if (!core.server)
-        return Error{"the web view server is not running"};
-    if (auto file = environment(L"TESSARIN_WEBVIEW_URL_FILE"))
-        return write_url_file(*file, *core.server);
-
-    std::filesystem::path profile;
-    if (data_directory) {
-        profile = *data_directory;
-    } else {
-        auto fallback = default_data_directory(core.manifest.identifier);
-        if (!fallback)
-            return Error{fallback.error()};
-        profile = fallback.value();
+Result<std::unique_ptr<BrowserProcess>> start_page(const WebServer& server,
+                                                   const WindowDefinition& definition,
+                                                   const std::filesystem::path& profile) {
+    if (auto file = environment(L"TESSARIN_WEBVIEW_URL_FILE")) {
+        if (Status written = write_url_file(*file, server); !written)
+            return Error{written.error()};
+        return std::unique_ptr<BrowserProcess>();
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(profile, ignored);
 
     std::vector<std::wstring> command = browser_command();
     const bool unix_program = command.front().starts_with(L"/");
@@ -229,7 +205,7 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
             return Error{"the web view's data folder has no Unix path"};
         profile_argument = utf8_to_wide(*converted);
     }
-    command.push_back(L"--proxy-server=http://127.0.0.1:" + std::to_wstring(core.server->port()));
+    command.push_back(L"--proxy-server=http://127.0.0.1:" + std::to_wstring(server.port()));
     command.push_back(L"--proxy-bypass-list=<-loopback>");
     command.push_back(L"--user-data-dir=" + profile_argument);
     command.push_back(L"--no-first-run");
@@ -240,7 +216,7 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
     // Out of sight until its helper has hidden it: showing moves it back over the screen.
     if (unix_program && !definition.visible && definition.fullscreen)
         command.push_back(L"--window-position=-32000,-32000");
-    command.push_back(L"--app=" + utf8_to_wide(core.server->start_url()));
+    command.push_back(L"--app=" + utf8_to_wide(server.start_url()));
 
     PROCESS_INFORMATION process;
     if (unix_program) {
@@ -249,6 +225,7 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
         if (!pid_path)
             return Error{"the web view's data folder has no Unix path"};
         // What a previous run noted is no concern of this one; the helpers wait for the new id.
+        std::error_code ignored;
         std::filesystem::remove(files.pid, ignored);
         std::filesystem::remove(files.hidden, ignored);
         std::vector<std::wstring> wrapped = {L"/bin/sh", L"-c", L"echo $$ >\"$0\"; exec \"$@\"",
@@ -257,11 +234,10 @@ Status start_page(AppCore& core, const WindowDefinition& definition,
         if (!start_process(wrapped, process))
             return last_error("CreateProcessW");
         close_handles(process);
-        core.browser = std::make_unique<UnixBrowser>(std::move(files), definition.fullscreen);
-        return success();
+        return std::unique_ptr<BrowserProcess>(
+            std::make_unique<UnixBrowser>(std::move(files), definition.fullscreen));
     }
     if (!start_process(command, process))
         return last_error("CreateProcessW");
-    core.browser = std::make_unique<WindowsBrowser>(process);
-    return success();
+    return std::unique_ptr<BrowserProcess>(std::make_unique<WindowsBrowser>(process));
 }

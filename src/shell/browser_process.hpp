@@ -2,11 +2,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "shell/result.hpp"
 
-struct AppCore;
+class WebServer;
 struct WindowDefinition;
 
 // The browser that renders the page in place of an embedded web view.
@@ -23,11 +22,14 @@ class BrowserProcess {
     virtual void hide() = 0;
 };
 
-// Starts the page of a window. The settings, read from the environment:
+// Starts the browser that renders the page `server` serves. The settings, read from the
+// environment:
 // - TESSARIN_WEBVIEW_URL_FILE: when set, no browser is started; the start URL and the proxy
-//   address are written to that file as JSON for a browser of the caller's own;
+//   address are written to that file as JSON for a browser of the caller's own, and the answer
+//   is no browser;
 // - TESSARIN_BROWSER: the browser's command line (Debian's chromium under Wine, Edge else).
-// The browser gets the proxy, the data folder as its profile folder and the definition's
-// browser arguments. The window's `show` and `hide` show and hide the browser the host started.
-Status start_page(AppCore& core, const WindowDefinition& definition,
-                  const std::optional<std::filesystem::path>& data_directory);
+// The browser gets the proxy, `profile` (the web view's data folder) as its profile folder and
+// the definition's browser arguments.
+Result<std::unique_ptr<BrowserProcess>> start_page(const WebServer& server,
+                                                   const WindowDefinition& definition,
+                                                   const std::filesystem::path& profile);

@@ -2,8 +2,9 @@
 
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
-#include "shell/browser_process.hpp"
+#include "shell/page_host.hpp"
 #include "shell/win_error.hpp"
+#include "shell/window_record.hpp"
 
 namespace {
 
@@ -12,6 +13,11 @@ Status window_missing(const char* operation) {
 }
 
 } // namespace
+
+PageHost* WebviewWindow::page() const {
+    auto found = app_.core().windows.find(label_);
+    return found == app_.core().windows.end() ? nullptr : found->second->page.get();
+}
 
 Result<HWND> WebviewWindow::native_handle() const {
     if (!IsWindow(hwnd_))
@@ -23,8 +29,8 @@ Status WebviewWindow::show() {
     if (!IsWindow(hwnd_))
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_SHOW);
-    if (const auto& browser = app_.core().browser)
-        browser->show();
+    if (PageHost* host = page())
+        host->show();
     return success();
 }
 
@@ -32,8 +38,8 @@ Status WebviewWindow::hide() {
     if (!IsWindow(hwnd_))
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_HIDE);
-    if (const auto& browser = app_.core().browser)
-        browser->hide();
+    if (PageHost* host = page())
+        host->hide();
     return success();
 }
 
@@ -46,6 +52,8 @@ Status WebviewWindow::set_focus() {
     SetLastError(ERROR_SUCCESS);
     if (!SetFocus(hwnd_) && GetLastError() != ERROR_SUCCESS)
         return last_error("SetFocus");
+    if (PageHost* host = page())
+        host->focus();
     return success();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/result.hpp"
 
 class App;
+class PageHost;
 
 // A top-level window that shows the page. It is built from a window definition and lives as long
 // as the application. Every operation except `label` and `app` runs on the event-loop thread.
@@ -20,13 +21,15 @@ class WebviewWindow {
     const std::string& label() const { return label_; }
     App& app() const { return app_; }
     Result<HWND> native_handle() const;
-    // Also show or hide the browser that renders the page, when the host started one.
+    // The window's page host follows: it shows or hides the page and takes the focus.
     Status show();
     Status hide();
     Status set_focus();
     Result<bool> is_visible() const;
 
   private:
+    PageHost* page() const;
+
     App& app_;
     std::string label_;
     HWND hwnd_;

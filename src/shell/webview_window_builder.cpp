@@ -1,13 +1,12 @@
 #include "shell/webview_window_builder.hpp"
 
 #include <ole2.h>
+#include <shlobj.h>
 
 #include "core/utf16.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
-#include "shell/browser_process.hpp"
 #include "shell/drop_target.hpp"
-#include "shell/web_server.hpp"
 #include "shell/win_error.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_record.hpp"
@@ -68,6 +67,10 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             EndPaint(window, &paint);
             return 0;
         }
+        case WM_SIZE:
+            if (record->page)
+                record->page->resize(SIZE{LOWORD(lparam), HIWORD(lparam)});
+            break;
         case WM_SETFOCUS:
             notify(*record, WindowEventKind::focused);
             break;
@@ -113,13 +116,35 @@ RECT window_area(const WindowDefinition& definition) {
 }
 
 void register_drop_target(WindowRecord& record) {
-    AppCore& core = record.core;
-    IDropTarget* target = new_file_drop_target(record.native.get(), [&core](const FileDrag& drag) {
-        if (core.server)
-            core.server->emit(file_drag_event_name(drag.kind), file_drag_payload(drag));
-    });
+    IDropTarget* target =
+        new_file_drop_target(record.native.get(), [&record](const FileDrag& drag) {
+            if (record.page)
+                record.page->emit(file_drag_event_name(drag.kind), file_drag_payload(drag));
+        });
     record.drop_target_registered = SUCCEEDED(RegisterDragDrop(record.native.get(), target));
     target->Release();
+}
+
+// The folder given, else the per-user default under the local application data folder; made
+// when missing.
+Result<std::filesystem::path> data_directory(const std::optional<std::filesystem::path>& given,
+                                             const std::string& identifier) {
+    std::filesystem::path folder;
+    if (given) {
+        folder = *given;
+    } else {
+        PWSTR local = nullptr;
+        const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local);
+        if (FAILED(result)) {
+            CoTaskMemFree(local);
+            return Error{error_text("SHGetKnownFolderPath", static_cast<DWORD>(result))};
+        }
+        folder = std::filesystem::path(local) / utf8_to_wide(identifier);
+        CoTaskMemFree(local);
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
 }
 
 } // namespace
@@ -157,9 +182,15 @@ Result<WebviewWindow*> build_webview_window(App& app, WebviewWindowBuilder build
         register_drop_target(*record);
 
     WebviewWindow* window = record->window.get();
+    WindowRecord& kept = *record;
     core.windows.emplace(definition.label, std::move(record));
-    if (Status started = start_page(core, definition, builder.data_directory); !started)
-        return Error{started.error()};
+    auto folder = data_directory(builder.data_directory, core.manifest.identifier);
+    if (!folder)
+        return Error{folder.error()};
+    auto page = builder.page_host(app, PageHostSetup{kept.definition, native, folder.value()});
+    if (!page)
+        return Error{page.error()};
+    kept.page = std::move(page.value());
     if (definition.visible) {
         (void)window->show();
         if (definition.focus)

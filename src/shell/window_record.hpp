@@ -4,6 +4,7 @@
 
 #include "shell/app_manifest.hpp"
 #include "shell/native_window.hpp"
+#include "shell/page_host.hpp"
 #include "shell/webview_window.hpp"
 
 struct AppCore;
@@ -15,6 +16,7 @@ struct WindowRecord {
     WindowDefinition definition;
     std::unique_ptr<WebviewWindow> window;
     UniqueWindow native;
+    std::unique_ptr<PageHost> page; // made once the native window exists
     bool drop_target_registered = false;
 
     WindowRecord(AppCore& owner, WindowDefinition settings)
