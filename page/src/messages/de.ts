@@ -59,7 +59,7 @@ export const de: Messages = {
   folder: 'Ordner',
   pick: 'Aus ausgeführten Apps auswählen',
   path: 'Pfad',
-  pathHint: 'Element auswählen oder den vollständigen Pfad einfügen',
+  pathHint: 'Element wählen oder vollen Pfad einfügen',
   name: 'Name',
   onClick: 'Beim Klicken',
   useDefault: 'Globale Einstellungen verwenden',

@@ -59,7 +59,7 @@ export const fr: Messages = {
   folder: 'Dossier',
   pick: 'Choisir parmi les applications ouvertes',
   path: 'Chemin',
-  pathHint: 'Choisissez un élément ou collez son chemin complet',
+  pathHint: 'Choisissez un élément ou collez le chemin complet',
   name: 'Nom',
   onClick: 'Au clic',
   useDefault: 'Utiliser les paramètres généraux',
