@@ -2,12 +2,11 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
 #include "app/main_window.hpp"
+#include "core/broken_invariant.hpp"
 #include "core/command_args.hpp"
 
 BreakableMutex<TapState> TAP_STATE;
@@ -146,11 +145,6 @@ bool feed_raw_input(LPARAM lparam) {
     return state->detector.feed(state->spec, bit, down, now);
 }
 
-[[noreturn]] void fail_in_window_proc(const char* what) {
-    std::fprintf(stderr, "hot key window procedure failed: %s (%s:%d)\n", what, __FILE__, __LINE__);
-    std::abort();
-}
-
 void handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_ACTIVATEAPP:
@@ -196,10 +190,8 @@ LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LP
                                     UINT_PTR, DWORD_PTR) {
     try {
         handle_message(message, wparam, lparam);
-    } catch (const std::exception& error) {
-        fail_in_window_proc(error.what());
     } catch (...) {
-        fail_in_window_proc("unknown exception");
+        broken_invariant("hot key window procedure: " + current_exception_text());
     }
     return DefSubclassProc(window, message, wparam, lparam);
 }

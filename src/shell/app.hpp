@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "core/broken_invariant.hpp"
 #include "shell/app_manifest.hpp"
 #include "shell/async_runtime.hpp"
 #include "shell/rgba_image.hpp"
@@ -63,9 +62,7 @@ class App {
     T& state() {
         if (T* value = try_state<T>())
             return *value;
-        std::fprintf(stderr, "state not managed: %s (%s:%d)\n", typeid(T).name(), __FILE__,
-                     __LINE__);
-        std::abort();
+        broken_invariant(std::string("state not managed: ") + typeid(T).name());
     }
 
     // The web-view window with this label, or none.

@@ -5,6 +5,7 @@
 
 #include <ole2.h>
 
+#include "core/broken_invariant.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 #include "shell/event_loop.hpp"
@@ -29,6 +30,15 @@ class OleApartment {
   private:
     bool entered_;
 };
+
+// A setup step that throws fails setup like one that returns its error.
+Status run_setup(App& app, const SetupStep& setup) {
+    try {
+        return setup(app);
+    } catch (...) {
+        return Error{current_exception_text()};
+    }
+}
 
 [[noreturn]] void end_process(App& app, int code) {
     AppCore& core = app.core();
@@ -98,7 +108,7 @@ Error AppBuilder::run(AppManifest manifest) && {
         }
         if (!setup)
             return;
-        if (Status done = setup(app); !done) {
+        if (Status done = run_setup(app, setup); !done) {
             std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                          done.error().c_str());
             end_process(app, 101);

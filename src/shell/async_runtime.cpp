@@ -7,6 +7,7 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
+#include "core/broken_invariant.hpp"
 #include "core/json_writer.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ void AsyncRuntime::spawn(std::function<void()> task) {
         try {
             task();
         } catch (...) {
-            // A task's failure ends that task only.
+            broken_invariant("task: " + current_exception_text());
         }
     });
 }
@@ -80,7 +81,7 @@ void AsyncRuntime::run_blocking_job(std::function<void()> work,
                 try {
                     done(failure);
                 } catch (...) {
-                    // A continuation's failure ends that task only.
+                    broken_invariant("task continuation: " + current_exception_text());
                 }
             });
         });

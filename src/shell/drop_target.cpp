@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/broken_invariant.hpp"
 #include "core/json_writer.hpp"
 #include "core/utf16.hpp"
 
@@ -81,7 +82,7 @@ class FileDropTarget final : public IDropTarget {
         try {
             sink_(drag);
         } catch (...) {
-            // Nothing may leave an OLE callback.
+            broken_invariant("file drop: " + current_exception_text());
         }
     }
 

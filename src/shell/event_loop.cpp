@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/broken_invariant.hpp"
 #include "shell/app_core.hpp"
 #include "shell/event_loop.hpp"
 #include "shell/win_error.hpp"
@@ -18,7 +19,7 @@ LRESULT CALLBACK loop_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
         try {
             (*work)();
         } catch (...) {
-            // Nothing may leave a window procedure.
+            broken_invariant("event loop: " + current_exception_text());
         }
         return 0;
     }

@@ -1,8 +1,6 @@
 #include "shell/global_hotkey.hpp"
 
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include <windows.h>
 
+#include "core/broken_invariant.hpp"
 #include "shell/app.hpp"
 #include "shell/hotkey_virtual_keys.hpp"
 
@@ -36,18 +35,11 @@ struct HeldKey {
     UINT virtual_key = 0;
 };
 
-[[noreturn]] void fail_in_callback(const char* what) {
-    std::fprintf(stderr, "hot key handler failed: %s (%s:%d)\n", what, __FILE__, __LINE__);
-    std::abort();
-}
-
 void call_handler(const Registration& registration, HotKeyEventState state) {
     try {
         registration.handler(registration.accelerator, state);
-    } catch (const std::exception& error) {
-        fail_in_callback(error.what());
     } catch (...) {
-        fail_in_callback("unknown exception");
+        broken_invariant("hot key handler: " + current_exception_text());
     }
 }
 

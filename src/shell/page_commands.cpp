@@ -3,16 +3,23 @@
 #include <memory>
 #include <utility>
 
+#include "core/broken_invariant.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 
 namespace {
 
+// A command body that throws has broken an invariant: the process ends before the call, still
+// unanswered, could answer the page with a generic text.
 void run_command(App& app, CommandCall call, const std::string& page_window) {
     call.window = app.webview_window(page_window);
     AppCore& core = app.core();
-    if (core.invoke_handler && core.invoke_handler(app, call))
-        return;
+    try {
+        if (core.invoke_handler && core.invoke_handler(app, call))
+            return;
+    } catch (...) {
+        broken_invariant("command " + call.command + ": " + current_exception_text());
+    }
     call.reply(answer_error("Command " + call.command + " not found"));
 }
 
@@ -23,7 +30,11 @@ void run_plugin_command(App& app, const std::string& plugin, const std::string& 
         if (each.name != plugin)
             continue;
         if (auto found = each.commands.find(command); found != each.commands.end()) {
-            found->second(app, std::move(call));
+            try {
+                found->second(app, std::move(call));
+            } catch (...) {
+                broken_invariant(plugin + "." + command + ": " + current_exception_text());
+            }
             return;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "core/broken_invariant.hpp"
 #include "core/utf16.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
@@ -117,7 +118,7 @@ LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
                 return 0;
             }
         } catch (...) {
-            // Nothing may leave a window procedure.
+            broken_invariant("tray window procedure: " + current_exception_text());
         }
     }
     return DefWindowProcW(window, message, wparam, lparam);

@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+#include "core/broken_invariant.hpp"
 #include "core/utf16.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
@@ -84,7 +85,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             break;
         }
     } catch (...) {
-        // Nothing may leave a window procedure.
+        broken_invariant("window procedure: " + current_exception_text());
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/broken_invariant.hpp"
 #include "core/recent_windows_list.hpp"
 
 void CALLBACK on_foreground_window(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
@@ -17,7 +18,6 @@ void CALLBACK on_foreground_window(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, 
             record_recent_window(*recent, id);
         }
     } catch (...) {
-        // A failure under the lock has broken the list, which stops recording; nothing may
-        // unwind into the system's event dispatch.
+        broken_invariant("foreground hook: " + current_exception_text());
     }
 }
