@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/windows_path.hpp"
+
 namespace {
 
 char ascii_lower(char c) {
@@ -11,23 +13,6 @@ char ascii_lower(char c) {
 
 bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-std::vector<std::string_view> path_components(std::string_view path) {
-    std::vector<std::string_view> components;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || is_separator(path[i])) {
-            if (i > start)
-                components.push_back(path.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return components;
 }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
@@ -65,17 +50,6 @@ bool lies_under_root(std::string_view path, std::string_view root) {
     const auto path_parts = path_components(path);
     return root_parts.size() <= path_parts.size() &&
            std::equal(root_parts.begin(), root_parts.end(), path_parts.begin());
-}
-
-std::optional<std::string> last_path_component(std::string_view path) {
-    const auto parts = path_components(path);
-    if (parts.empty())
-        return std::nullopt;
-    const std::string_view last = parts.back();
-    const bool is_drive = parts.size() == 1 && last.size() == 2 && last[1] == ':';
-    if (is_drive || last == "." || last == "..")
-        return std::nullopt;
-    return std::string(last);
 }
 
 bool is_shortcut_file_name(std::string_view file_name) {

@@ -24,9 +24,6 @@ bool usage_path_excluded(std::string_view lower_path, std::string_view stem);
 // every path.
 bool lies_under_root(std::string_view path, std::string_view root);
 
-// The last non-empty component of a path that is not a drive ("C:"), or none.
-std::optional<std::string> last_path_component(std::string_view path);
-
 // The file name's extension (after its last "." that is not its first character) is "lnk" in
 // any ASCII case.
 bool is_shortcut_file_name(std::string_view file_name);

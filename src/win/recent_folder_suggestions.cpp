@@ -10,6 +10,7 @@
 #include "core/suggestion_filters.hpp"
 #include "core/unicode_lower.hpp"
 #include "core/utf16.hpp"
+#include "core/windows_path.hpp"
 #include "win/file_system.hpp"
 #include "win/known_folder.hpp"
 #include "win/program_keys.hpp"
@@ -79,9 +80,9 @@ void append_recent_folders(std::vector<Suggestion>& list, const TimeWindow& wind
         if (!is_on_fixed_drive(*target) || lies_under_any(lower_target, roots) ||
             !seen.insert(std::move(lower_target)).second)
             continue;
-        const auto name = last_path_component(*target);
-        if (!name || !is_existing_folder(*target) || name->starts_with('.'))
+        const std::string_view name = last_component(*target);
+        if (name.empty() || !is_existing_folder(*target) || name.starts_with('.'))
             continue;
-        list.push_back({1, *name, *target});
+        list.push_back({1, std::string(name), *target});
     }
 }

@@ -89,10 +89,9 @@ void append_usage_programs(std::vector<Suggestion>& list, const TimeWindow& wind
         if (!path)
             continue;
         const std::string lower_path = unicode_lower(*path);
-        const auto file_name = last_path_component(*path);
-        if (!file_name)
+        if (last_component(*path).empty())
             continue;
-        const std::string stem = file_stem(*file_name);
+        const std::string stem = file_stem(*path);
         if (!is_on_fixed_drive(*path) || usage_path_excluded(lower_path, stem) ||
             !is_existing_file(*path))
             continue;

@@ -51,16 +51,6 @@ TEST(SuggestionFilters, RootsCompareWholeComponents) {
     EXPECT_TRUE(lies_under_root("d:\\anything", ""));
 }
 
-TEST(SuggestionFilters, LastComponent) {
-    EXPECT_EQ(last_path_component("C:\\Users\\Me\\Projects"), "Projects");
-    EXPECT_EQ(last_path_component("C:\\Users\\Me\\Projects\\"), "Projects");
-    EXPECT_EQ(last_path_component("C:\\Users\\.config"), ".config");
-    EXPECT_FALSE(last_path_component("C:\\"));
-    EXPECT_FALSE(last_path_component("C:"));
-    EXPECT_FALSE(last_path_component("C:\\Users\\.."));
-    EXPECT_FALSE(last_path_component(""));
-}
-
 TEST(SuggestionFilters, ShortcutFileNames) {
     EXPECT_TRUE(is_shortcut_file_name("Projects.lnk"));
     EXPECT_TRUE(is_shortcut_file_name("Report.docx.LNK"));
