@@ -32,6 +32,48 @@ std::variant<std::wstring, std::string> executable_path() {
     }
 }
 
+constexpr std::wstring_view LINE_TAIL = L"\" --background";
+
+// The path with its 8.3 short names expanded; unchanged when the system cannot expand it (for
+// example when nothing exists there).
+std::wstring long_form(const std::wstring& path) {
+    std::wstring expanded(path.size() + 1, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetLongPathNameW(path.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        if (length == 0)
+            return path;
+        if (length < expanded.size()) {
+            expanded.resize(length);
+            return expanded;
+        }
+        expanded.resize(length);
+    }
+}
+
+bool equal_ignoring_case(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether two paths name one file as Windows compares paths: letter case ignored, short names in
+// their long form.
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return equal_ignoring_case(a, b) || equal_ignoring_case(long_form(a), long_form(b));
+}
+
+// Whether the value's units (its terminating NUL included) are the startup line of `exe_path`,
+// the path written in any form that names the same file.
+bool starts_executable(std::wstring_view data, const std::wstring& exe_path) {
+    if (data.empty() || data.back() != L'\0')
+        return false;
+    data.remove_suffix(1);
+    if (data.size() <= LINE_TAIL.size() || data.front() != L'"' || !data.ends_with(LINE_TAIL))
+        return false;
+    const std::wstring_view path = data.substr(1, data.size() - 1 - LINE_TAIL.size());
+    return same_path(std::wstring(path), exe_path);
+}
+
 } // namespace
 
 std::wstring startup_line_for(std::wstring_view exe_path) {
@@ -39,7 +81,7 @@ std::wstring startup_line_for(std::wstring_view exe_path) {
     line.reserve(exe_path.size() + 17);
     line += L'"';
     line += exe_path;
-    line += L"\" --background";
+    line += LINE_TAIL;
     line += L'\0';
     return line;
 }
@@ -60,12 +102,11 @@ std::variant<bool, std::string> startup_entry_enabled() {
         return false;
     if (status != ERROR_SUCCESS)
         return startup_error(status);
-    auto line = startup_command_line();
-    if (auto* error = std::get_if<std::string>(&line))
+    auto path = executable_path();
+    if (auto* error = std::get_if<std::string>(&path))
         return std::move(*error);
-    const std::wstring& expected = std::get<std::wstring>(line);
-    const std::size_t units = size / sizeof(wchar_t);
-    return units == expected.size() && std::wstring_view(buffer.data(), units) == expected;
+    return starts_executable(std::wstring_view(buffer.data(), size / sizeof(wchar_t)),
+                             std::get<std::wstring>(path));
 }
 
 std::optional<std::string> set_startup_entry(bool enabled) {

@@ -16,8 +16,10 @@ std::wstring startup_line_for(std::wstring_view exe_path);
 // the error that kept its path from being read.
 std::variant<std::wstring, std::string> startup_command_line();
 
-// Whether the entry is in force for the running executable, or an error string
-// ("@startupError: " and the registry code, or the executable path's error text).
+// Whether the entry is in force for the running executable: its data is that executable's line,
+// the path in any letter case or short-name form that names the same file, as Windows reads it.
+// Or an error string ("@startupError: " and the registry code, or the executable path's error
+// text).
 std::variant<bool, std::string> startup_entry_enabled();
 
 // Writes or deletes the entry so that it is in force exactly when `enabled` is true; writes

@@ -126,13 +126,32 @@ TEST_F(StartupEntry, InForceEnablingKeepsItAndDisablingDeletes) {
     EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(false)));
 }
 
-TEST_F(StartupEntry, OtherLinesAreNotInForce) {
+// Windows starts this program from its path in any letter case or short-name form, so such a
+// value is in force: turning it on keeps it as it is, turning it off deletes it.
+TEST_F(StartupEntry, OwnPathInAnotherFormIsInForce) {
     std::wstring upper = own_path();
     CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
     ASSERT_NE(upper, own_path());
+    std::wstring short_form(MAX_PATH, L'\0');
+    short_form.resize(GetShortPathNameW(own_path().c_str(), short_form.data(), MAX_PATH));
+    ASSERT_FALSE(short_form.empty());
+    ASSERT_NE(short_form, own_path());
+    for (const std::wstring& form : {upper, short_form}) {
+        SCOPED_TRACE(wide_to_string(form));
+        const std::wstring line = L"\"" + form + L"\" --background";
+        plant_value(REG_SZ, line);
+        EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+        EXPECT_EQ(set_startup_entry(true), std::nullopt);
+        EXPECT_EQ(stored_text(*stored_value()), line + L'\0');
+        EXPECT_EQ(set_startup_entry(false), std::nullopt);
+        EXPECT_FALSE(stored_value());
+    }
+}
+
+TEST_F(StartupEntry, OtherLinesAreNotInForce) {
     const std::wstring others[] = {
         L"\"C:\\Elsewhere\\Tessarin.exe\" --background",
-        L"\"" + upper + L"\" --background",
+        L"\"" + own_path() + L"x\" --background",
         L"\"" + own_path() + L"\" --background --extra",
         L"\"" + own_path() + L"\"",
         own_path() + L" --background",
