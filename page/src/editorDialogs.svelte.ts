@@ -1,6 +1,6 @@
 // State and actions of the editor for shortcuts, groups and pages, the running-program list
-// opened from it and the removal confirmation. The root component owns one instance and hands
-// it the layout and the page's shared actions through the host object.
+// opened from it and the removal confirmation. The launcher state owns one instance, which
+// works on the layout and the page's shared actions through it.
 
 import { tick } from 'svelte';
 import { invoke, openDialog } from './bridge';
@@ -16,21 +16,7 @@ import {
   type RunningProgram,
 } from './editorRules';
 import { clearSlot, newGroup, placeItem, removeGroup, type Page } from './layout';
-import type { Messages } from './messages';
-
-export interface EditorHost {
-  readonly texts: Messages;
-  readonly pages: Page[];
-  currentPageIndex: number;
-  readonly currentPage: Page;
-  readonly suppressClick: boolean;
-  readonly skipRemovalConfirmation: boolean;
-  setSkipRemovalConfirmation(on: boolean): void;
-  saveLayout(): void;
-  resetTransientState(): void;
-  showToast(message: unknown): void;
-  requestIcon(path: string): void;
-}
+import type { Launcher } from './launcher.svelte';
 
 export interface PendingRemoval {
   page: Page | null;
@@ -62,14 +48,14 @@ export class EditorDialogs {
   dontAskChecked = $state(false);
   removeDialog = $state<HTMLDialogElement>();
 
-  readonly #host: EditorHost;
+  readonly #app: Launcher;
 
-  constructor(host: EditorHost) {
-    this.#host = host;
+  constructor(app: Launcher) {
+    this.#app = app;
   }
 
   get canRemove(): boolean {
-    return canRemove(this.editorKind, this.#host.pages, this.#host.currentPage);
+    return canRemove(this.editorKind, this.#app.pages, this.#app.currentPage);
   }
 
   get filteredPrograms(): RunningProgram[] {
@@ -79,8 +65,8 @@ export class EditorDialogs {
   // ---- editor ------------------------------------------------------------------------------
 
   openEditor(kind: EditorKind, group = -1, slot = -1, editing = false, page?: Page): void {
-    const host = this.#host;
-    const editorPage = page ?? host.currentPage;
+    const app = this.#app;
+    const editorPage = page ?? app.currentPage;
     this.editorPage = editorPage;
     this.editorKind = kind;
     this.editorGroup = group;
@@ -88,8 +74,8 @@ export class EditorDialogs {
     const item = kind === 'shortcut' ? (editorPage.groups[group]?.slots[slot] ?? null) : null;
     this.editorEditing = kind === 'shortcut' ? item !== null : editing;
     if (!this.editorEditing) this.editorName = '';
-    else if (kind === 'page') this.editorName = host.currentPage.name;
-    else if (kind === 'group') this.editorName = host.currentPage.groups[group]?.name ?? '';
+    else if (kind === 'page') this.editorName = app.currentPage.name;
+    else if (kind === 'group') this.editorName = app.currentPage.groups[group]?.name ?? '';
     else this.editorName = item?.name ?? '';
     this.editorPath = item?.path ?? '';
     this.clickMode = clickModeOf(item);
@@ -114,32 +100,32 @@ export class EditorDialogs {
       this.editorName = nameAfterBrowse(this.editorName, this.editorPath, path);
       this.editorPath = path;
     } catch (error) {
-      this.#host.showToast(error);
+      this.#app.showToast(error);
     }
   }
 
   submitEditor(event: Event): void {
     event.preventDefault();
-    const host = this.#host;
+    const app = this.#app;
     const name = this.editorName.trim();
     if (name === '') return;
     if (this.editorKind === 'page') {
       if (this.editorEditing) {
-        host.currentPage.name = name;
-        delete host.currentPage.defaultName;
+        app.currentPage.name = name;
+        delete app.currentPage.defaultName;
       } else {
-        const group = newGroup(host.texts.favorites);
+        const group = newGroup(app.texts.favorites);
         group.defaultName = 'favorites';
-        host.pages.push({ name, groups: [group] });
-        host.currentPageIndex = host.pages.length - 1;
+        app.pages.push({ name, groups: [group] });
+        app.currentPageIndex = app.pages.length - 1;
       }
     } else if (this.editorKind === 'group') {
-      const group = host.currentPage.groups[this.editorGroup];
+      const group = app.currentPage.groups[this.editorGroup];
       if (this.editorEditing && group) {
         group.name = name;
         delete group.defaultName;
       } else if (!this.editorEditing) {
-        host.currentPage.groups.push(newGroup(name));
+        app.currentPage.groups.push(newGroup(name));
       }
     } else {
       if (this.editorPath.trim() === '') return;
@@ -149,18 +135,18 @@ export class EditorDialogs {
       if (this.editorEditing) group.slots[this.editorSlot] = record;
       else placeItem(group, record, this.editorSlot);
     }
-    host.saveLayout();
+    app.saveLayout();
     this.closeEditor();
-    host.resetTransientState();
+    app.resetTransientState();
   }
 
   removeFromEditor(): void {
     if (!this.canRemove) return;
-    const host = this.#host;
+    const app = this.#app;
     if (this.editorKind === 'page') {
-      host.pages.splice(host.currentPageIndex, 1);
-      host.currentPageIndex = 0;
-      host.saveLayout();
+      app.pages.splice(app.currentPageIndex, 1);
+      app.currentPageIndex = 0;
+      app.saveLayout();
       this.closeEditor();
       return;
     }
@@ -183,10 +169,10 @@ export class EditorDialogs {
       const answer = await invoke<RunningProgram[]>('running_programs');
       if (seq === this.programListSeq && this.programsDialog?.open) {
         this.programList = sortPrograms(answer);
-        for (const program of this.programList) this.#host.requestIcon(program.path);
+        for (const program of this.programList) this.#app.requestIcon(program.path);
       }
     } catch {
-      if (seq === this.programListSeq) this.programListError = this.#host.texts.programError;
+      if (seq === this.programListSeq) this.programListError = this.#app.texts.programError;
     } finally {
       if (seq === this.programListSeq) this.scanningPrograms = false;
     }
@@ -214,13 +200,13 @@ export class EditorDialogs {
   // ---- removal -----------------------------------------------------------------------------
 
   requestRemoval(group: number, slot?: number, page?: Page): void {
-    const host = this.#host;
-    const target = page ?? host.currentPage;
-    if (host.suppressClick) return;
+    const app = this.#app;
+    const target = page ?? app.currentPage;
+    if (app.suppressClick) return;
     if (slot === undefined && target.groups.length <= 1) return;
     this.pendingRemoval = slot === undefined ? { page: target, group } : { page: target, group, slot };
     this.dontAskChecked = false;
-    if (host.skipRemovalConfirmation) {
+    if (app.skipRemovalConfirmation) {
       this.confirmRemoval();
       return;
     }
@@ -228,16 +214,16 @@ export class EditorDialogs {
   }
 
   confirmRemoval(): void {
-    const host = this.#host;
+    const app = this.#app;
     const { page, group, slot } = this.pendingRemoval;
     if (!page) return;
     const removed = slot === undefined ? removeGroup(page, group) : clearSlot(page, group, slot);
     if (!removed) return;
-    if (this.removeDialog?.open && this.dontAskChecked) host.setSkipRemovalConfirmation(true);
+    if (this.removeDialog?.open && this.dontAskChecked) app.setSkipRemovalConfirmation(true);
     this.closeRemoval();
     this.closeEditor();
-    host.saveLayout();
-    host.resetTransientState();
+    app.saveLayout();
+    app.resetTransientState();
   }
 
   closeRemoval(): void {

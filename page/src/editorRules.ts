@@ -1,9 +1,8 @@
 // Rules of the shortcut, group and page editor, the program list and the removal dialog.
 
-import type { EditorKind } from './launcherContext';
 import { displayNameFromPath, isProgramPath, type Page, type Shortcut } from './layout';
 
-export type { EditorKind };
+export type EditorKind = 'shortcut' | 'group' | 'page';
 
 export type ClickMode = 'default' | 'switch' | 'launch';
 

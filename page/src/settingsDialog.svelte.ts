@@ -1,5 +1,5 @@
-// State and actions of the settings dialog and its first-run form, the welcome. The root
-// component owns one instance; the settings in force stay the root's, reached through the host.
+// State and actions of the settings dialog and its first-run form, the welcome. The launcher
+// state owns one instance; the settings in force stay the launcher's.
 
 import { tick } from 'svelte';
 import { invoke } from './bridge';
@@ -12,21 +12,12 @@ import {
   tapIntervalOf,
   type RecorderResult,
 } from './hotkeyFormat';
-import type { LanguageCode } from './messages';
+import { normalizeLanguage } from './language';
+import type { Launcher } from './launcher.svelte';
 import { STORAGE_KEYS, writeSetting } from './storage';
 
-export interface SettingsHost {
-  currentHotkey: string;
-  reuseWindows: boolean;
-  hotkeyRegistered: boolean;
-  welcomeMode: boolean;
-  uiLanguage: LanguageCode;
-  readonly savedLanguage: LanguageCode;
-  commitLanguage(): void;
-  showToast(message: unknown): void;
-}
-
 export class SettingsDialog {
+  welcomeMode = $state(false);
   draftHotkey = $state(DEFAULT_HOTKEY);
   draftReuseWindows = $state(true);
   startWithWindows = $state<boolean | null>(null);
@@ -38,11 +29,11 @@ export class SettingsDialog {
   settingsDialog = $state<HTMLDialogElement>();
   hotkeyInput = $state<HTMLInputElement>();
 
-  readonly #host: SettingsHost;
+  readonly #app: Launcher;
   readonly #recorder = newRecorderState();
 
-  constructor(host: SettingsHost) {
-    this.#host = host;
+  constructor(app: Launcher) {
+    this.#app = app;
   }
 
   get isOpen(): boolean {
@@ -55,11 +46,11 @@ export class SettingsDialog {
   }
 
   async openSettings(welcome: boolean): Promise<void> {
-    const host = this.#host;
-    host.welcomeMode = welcome;
-    this.draftHotkey = host.currentHotkey;
-    this.draftReuseWindows = host.reuseWindows;
-    this.tapInterval = tapIntervalOf(host.currentHotkey);
+    const app = this.#app;
+    this.welcomeMode = welcome;
+    this.draftHotkey = app.currentHotkey;
+    this.draftReuseWindows = app.reuseWindows;
+    this.tapInterval = tapIntervalOf(app.currentHotkey);
     this.settingsError = '';
     this.hotkeyError = '';
     this.startWithWindows = null;
@@ -67,7 +58,7 @@ export class SettingsDialog {
     this.settingsDialog?.showModal();
     if (welcome) {
       this.hotkeyInput?.focus();
-      if (!host.hotkeyRegistered) this.settingsError = '@keyBusy';
+      if (!app.hotkeyRegistered) this.settingsError = '@keyBusy';
     }
     try {
       const answer = await invoke<boolean | null>('startup_enabled');
@@ -81,8 +72,8 @@ export class SettingsDialog {
   async saveSettings(event: Event): Promise<void> {
     event.preventDefault();
     if (this.saving || this.hotkeyError) return;
-    const host = this.#host;
-    const welcome = host.welcomeMode;
+    const app = this.#app;
+    const welcome = this.welcomeMode;
     this.saving = true;
     const startup =
       welcome || this.startWithWindows === this.startWithWindowsInitial
@@ -90,14 +81,14 @@ export class SettingsDialog {
         : this.startWithWindows;
     try {
       await invoke('apply_settings', { hotkey: this.draftHotkey, startup });
-      host.currentHotkey = this.draftHotkey;
+      app.currentHotkey = this.draftHotkey;
       if (!welcome) {
-        host.reuseWindows = this.draftReuseWindows;
+        app.reuseWindows = this.draftReuseWindows;
         this.#store(STORAGE_KEYS.reuseWindows, this.draftReuseWindows ? '1' : '0');
       }
-      host.hotkeyRegistered = true;
-      this.#store(STORAGE_KEYS.hotkey, host.currentHotkey);
-      if (host.uiLanguage !== host.savedLanguage) host.commitLanguage();
+      app.hotkeyRegistered = true;
+      this.#store(STORAGE_KEYS.hotkey, app.currentHotkey);
+      if (app.uiLanguage !== app.savedLanguage) app.commitLanguage();
       this.settingsDialog?.close();
     } catch (error) {
       this.settingsError = String(error);
@@ -107,7 +98,7 @@ export class SettingsDialog {
   }
 
   #store(key: (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS], value: string): void {
-    if (!writeSetting(key, value)) this.#host.showToast('@unsaved');
+    if (!writeSetting(key, value)) this.#app.showToast('@unsaved');
   }
 
   restoreDefault(): void {
@@ -131,7 +122,13 @@ export class SettingsDialog {
   }
 
   onClosed(): void {
-    this.#host.uiLanguage = this.#host.savedLanguage;
+    this.#app.uiLanguage = this.#app.savedLanguage;
+  }
+
+  /** A language chosen in the settings is a preview until saved; in the welcome it is kept. */
+  selectLanguage(code: string): void {
+    this.#app.uiLanguage = normalizeLanguage(code);
+    if (this.welcomeMode) this.#app.commitLanguage();
   }
 
   // ---- the hot key field -------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The window's own handlers: keys, pointer drags with their auto-scroll, files dropped from
-// outside and right clicks on the background. The state lives in the root component; this
-// module reads and writes it through the host object.
+// outside and right clicks on the background. They read and write the launcher state.
 
 import type { FileDragEvent } from './bridge';
 import type { DragState } from './dragState';
@@ -16,30 +15,8 @@ import {
   stepPage,
   windowKeyAction,
 } from './interaction';
-import { swapInPage, swapSlotRefs, type Page, type Shortcut, type SlotRef } from './layout';
-import type { SearchResult } from './search';
-
-export interface InputHost {
-  readonly simpleMode: boolean;
-  activeDrag: DragState | null;
-  suppressClick: boolean;
-  externalDragActive: boolean;
-  searchText: string;
-  readonly searchQuery: string;
-  readonly searchResults: SearchResult[];
-  readonly allItems: SlotRef[];
-  readonly pages: Page[];
-  currentPageIndex: number;
-  readonly currentPage: Page;
-  readonly viewportHeight: number;
-  readonly searchInput: HTMLInputElement | undefined;
-  isDialogOpen(): boolean;
-  toggleView(): void;
-  dismissWindow(): void;
-  launchItem(item: Shortcut, shift: boolean): void;
-  resetTransientState(): void;
-  saveLayout(): void;
-}
+import type { Launcher } from './launcher.svelte';
+import { swapInPage, swapSlotRefs } from './layout';
 
 export interface WindowInput {
   startDrag(event: PointerEvent, g: number, i?: number): void;
@@ -51,7 +28,7 @@ export interface WindowInput {
   onBackgroundContextMenu(event: MouseEvent): void;
 }
 
-export function createWindowInput(host: InputHost): WindowInput {
+export function createWindowInput(app: Launcher): WindowInput {
   let scrollTimer: ReturnType<typeof setInterval> | undefined;
 
   function stopAutoScroll(): void {
@@ -66,12 +43,12 @@ export function createWindowInput(host: InputHost): WindowInput {
   }
 
   function autoScrollStep(): void {
-    const drag = host.activeDrag;
-    if (!drag || !drag.active || drag.cancelled || !host.simpleMode) {
+    const drag = app.activeDrag;
+    if (!drag || !drag.active || drag.cancelled || !app.simpleMode) {
       stopAutoScroll();
       return;
     }
-    const delta = autoScrollDelta(drag.y, host.viewportHeight);
+    const delta = autoScrollDelta(drag.y, app.viewportHeight);
     if (delta === 0) return;
     window.scrollBy(0, delta);
     // The content moved under a pointer that stayed where it was.
@@ -80,49 +57,49 @@ export function createWindowInput(host: InputHost): WindowInput {
 
   function startDrag(event: PointerEvent, g: number, i = -1): void {
     if (event.button !== 0) return;
-    host.activeDrag = armDrag(event.clientX, event.clientY, g, i);
+    app.activeDrag = armDrag(event.clientX, event.clientY, g, i);
   }
 
   function onPointerMove(event: PointerEvent): void {
-    const drag = host.activeDrag;
+    const drag = app.activeDrag;
     if (!drag || drag.cancelled) return;
     if (!drag.active && !reachesThreshold(drag, event.clientX, event.clientY)) return;
     drag.active = true;
     drag.x = event.clientX;
     drag.y = event.clientY;
     updateDropTarget(drag);
-    if (host.simpleMode && scrollTimer === undefined) {
+    if (app.simpleMode && scrollTimer === undefined) {
       scrollTimer = setInterval(autoScrollStep, SCROLL_INTERVAL);
     }
   }
 
   function dropDrag(): void {
-    host.activeDrag = null;
+    app.activeDrag = null;
     stopAutoScroll();
   }
 
   function finishDrag(): void {
-    const drag = host.activeDrag;
+    const drag = app.activeDrag;
     if (drag && (drag.active || drag.cancelled)) {
       // Only the click that this very release produces is swallowed.
-      host.suppressClick = true;
-      setTimeout(() => (host.suppressClick = false), 0);
+      app.suppressClick = true;
+      setTimeout(() => (app.suppressClick = false), 0);
       if (!drag.cancelled && drag.to >= 0) {
-        if (host.simpleMode) {
-          const from = host.allItems[drag.g];
-          const to = host.allItems[drag.to];
+        if (app.simpleMode) {
+          const from = app.allItems[drag.g];
+          const to = app.allItems[drag.to];
           if (from && to) swapSlotRefs(from, to);
         } else {
-          swapInPage(host.currentPage, drag.g, drag.i, drag.to, drag.slot);
+          swapInPage(app.currentPage, drag.g, drag.i, drag.to, drag.slot);
         }
-        host.saveLayout();
+        app.saveLayout();
       }
     }
     dropDrag();
   }
 
   function onWindowKeyDown(event: KeyboardEvent): void {
-    if (host.isDialogOpen()) return;
+    if (app.isDialogOpen()) return;
     const action = windowKeyAction(
       {
         key: event.key,
@@ -130,9 +107,9 @@ export function createWindowInput(host: InputHost): WindowInput {
         ctrlKey: event.ctrlKey,
         altKey: event.altKey,
         metaKey: event.metaKey,
-        inSearchBox: host.searchInput !== undefined && event.target === host.searchInput,
+        inSearchBox: app.searchInput !== undefined && event.target === app.searchInput,
       },
-      { simpleMode: host.simpleMode, dragging: host.activeDrag !== null, searchText: host.searchText },
+      { simpleMode: app.simpleMode, dragging: app.activeDrag !== null, searchText: app.searchText },
     );
     switch (action) {
       case 'swallow':
@@ -140,38 +117,38 @@ export function createWindowInput(host: InputHost): WindowInput {
         break;
       case 'toggleView':
         event.preventDefault();
-        host.toggleView();
+        void app.toggleView();
         break;
       case 'cancelDrag':
-        if (host.activeDrag) host.activeDrag.cancelled = true;
+        if (app.activeDrag) app.activeDrag.cancelled = true;
         stopAutoScroll();
         break;
       case 'dropDrag':
         dropDrag();
         break;
       case 'clearSearch':
-        host.searchText = '';
+        app.searchText = '';
         break;
       case 'dismiss':
-        host.dismissWindow();
+        app.dismissWindow();
         break;
       case 'launchFirst': {
-        const hits = host.searchResults.map((result) => result.item);
-        const item = firstLaunchable(hits, host.currentPage, host.searchQuery !== '');
-        if (item) host.launchItem(item, event.shiftKey);
+        const hits = app.searchResults.map((result) => result.item);
+        const item = firstLaunchable(hits, app.currentPage, app.searchQuery !== '');
+        if (item) void app.launchItem(item, event.shiftKey);
         break;
       }
       case 'previousPage':
       case 'nextPage':
-        host.currentPageIndex = stepPage(
-          host.currentPageIndex,
+        app.currentPageIndex = stepPage(
+          app.currentPageIndex,
           action === 'nextPage' ? 1 : -1,
-          host.pages.length,
+          app.pages.length,
         );
-        host.resetTransientState();
+        app.resetTransientState();
         break;
       case 'focusSearch':
-        host.searchInput?.focus();
+        app.searchInput?.focus();
         break;
       case 'none':
         break;
@@ -179,21 +156,21 @@ export function createWindowInput(host: InputHost): WindowInput {
   }
 
   function onExternalDrop(event: FileDragEvent): void {
-    if (host.isDialogOpen() || host.searchQuery !== '') return;
-    host.externalDragActive = event.kind === 'enter' || event.kind === 'over';
+    if (app.isDialogOpen() || app.searchQuery !== '') return;
+    app.externalDragActive = event.kind === 'enter' || event.kind === 'over';
     if (event.kind !== 'drop') return;
     const ratio = window.devicePixelRatio || 1;
     const position = event.position ?? { x: -1, y: -1 };
     const hit = hitTest(document, position.x / ratio, position.y / ratio);
-    const group = dropTargetGroup(host.simpleMode, host.allItems, host.currentPage, hit.g);
+    const group = dropTargetGroup(app.simpleMode, app.allItems, app.currentPage, hit.g);
     placeDroppedPaths(group, event.paths, hit.i);
-    host.saveLayout();
+    app.saveLayout();
   }
 
   function onBackgroundContextMenu(event: MouseEvent): void {
-    if (event.defaultPrevented || host.isDialogOpen()) return;
+    if (event.defaultPrevented || app.isDialogOpen()) return;
     event.preventDefault();
-    if (!host.activeDrag) host.toggleView();
+    if (!app.activeDrag) void app.toggleView();
   }
 
   return {
