@@ -81,4 +81,9 @@ out.push('    return AssetTable{ENTRIES, {}, {{"/index.html", {}}}};');
 out.push("}");
 out.push("");
 
-writeFileSync(outputPath, out.join("\n"));
+// An unchanged table keeps its file time, so that the build relinks nothing after a page build
+// that changed no byte of the page.
+const text = out.join("\n");
+if (!existsSync(outputPath) || readFileSync(outputPath, "utf8") !== text) {
+  writeFileSync(outputPath, text);
+}
