@@ -205,6 +205,8 @@ export class Launcher {
       this.pickerItem = item;
       await tick();
       this.pickerDialog?.showModal();
+      // Enter chooses the first window, not the close button that a dialog focuses first.
+      this.pickerDialog?.querySelector<HTMLElement>('.window-choice')?.focus();
     } catch (error) {
       this.showToast(error);
     } finally {

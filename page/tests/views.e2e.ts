@@ -403,6 +403,18 @@ describe('window picker', () => {
     await closeLauncher(launched);
   });
 
+  test('opens with the focus on its first window, so Enter chooses it', async () => {
+    const launched = await start({ handlers: { open_windows: ({ paths }) => (paths as string[]).length === 1 ? RUNNING : {} } });
+    const { page, host } = launched;
+    await page.locator('.tile', { hasText: 'Mail' }).click({ button: 'right' });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.className)).toBe('window-choice');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toContain('Inbox');
+    await page.keyboard.press('Enter');
+    const [args] = await waitForCall(host, 'launch');
+    expect(args.selected).toBe('11-101');
+    await closeLauncher(launched);
+  });
+
   test('a background program reads "Open via shortcut" with the background line', async () => {
     const launched = await start({ handlers: { open_windows: () => RUNNING } });
     const { page } = launched;
