@@ -95,6 +95,37 @@ describe('window keys', () => {
     await closeLauncher(launched);
   });
 
+  test('on the loopback host zoom keys and Ctrl+wheel are stopped; the page itself still sees them', async () => {
+    const launched = await start(twoPages());
+    const { page } = launched;
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { seen: string[] }).seen = seen;
+      const note = (event: KeyboardEvent | WheelEvent) =>
+        seen.push(`${'code' in event ? event.code : event.type} ${event.defaultPrevented}`);
+      addEventListener('keydown', (event) => !['Control', 'Shift'].includes(event.key) && note(event));
+      addEventListener('wheel', note, { passive: true });
+    });
+    for (const key of ['Control+Equal', 'Control+Shift+Equal', 'Control+Minus', 'Control+Digit0', 'Control+NumpadAdd', 'Control+KeyB', 'Digit0']) {
+      await page.keyboard.press(key);
+    }
+    await page.mouse.move(400, 400);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -120);
+    await page.keyboard.up('Control');
+    await page.mouse.wheel(0, 120);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { seen: string[] }).seen)).toEqual([
+      'Equal true', 'Equal true', 'Minus true', 'Digit0 true', 'NumpadAdd true', 'KeyB false', 'Digit0 false',
+      'wheel true', 'wheel false',
+    ]);
+    // The hot key field records Ctrl+0 all the same.
+    await page.locator('.quick-tools button').nth(2).click();
+    await page.locator('dialog[open] input.hotkey').focus();
+    await page.keyboard.press('Control+Digit0');
+    expect(await page.locator('dialog[open] input.hotkey').inputValue()).toBe('Ctrl + 0');
+    await closeLauncher(launched);
+  });
+
   test('grouped view: typing searches, Enter launches, Escape clears then hides', async () => {
     const layout = twoPages();
     layout[0].groups[0].slots = slots();
