@@ -28,6 +28,8 @@ export class EditorDialogs {
   editorKind = $state<EditorKind>('shortcut');
   editorEditing = $state(false);
   editorName = $state('');
+  /** The name the editor last filled in itself; it sets the name field's limit. */
+  filledName = $state('');
   editorPath = $state('');
   editorGroup = $state(-1);
   editorSlot = $state(-1);
@@ -77,6 +79,7 @@ export class EditorDialogs {
     else if (kind === 'page') this.editorName = app.currentPage.name;
     else if (kind === 'group') this.editorName = app.currentPage.groups[group]?.name ?? '';
     else this.editorName = item?.name ?? '';
+    this.filledName = this.editorName;
     this.editorPath = item?.path ?? '';
     this.clickMode = clickModeOf(item);
     this.editorDialog?.showModal();
@@ -97,7 +100,7 @@ export class EditorDialogs {
     try {
       const path = await openDialog({ directory, multiple: false });
       if (path === null || !this.editorDialog?.open) return;
-      this.editorName = nameAfterBrowse(this.editorName, this.editorPath, path);
+      this.editorName = this.filledName = nameAfterBrowse(this.editorName, this.editorPath, path);
       this.editorPath = path;
     } catch (error) {
       this.#app.showToast(error);
@@ -184,7 +187,7 @@ export class EditorDialogs {
 
   pickProgram(program: RunningProgram): void {
     this.editorPath = program.path;
-    this.editorName = program.name;
+    this.editorName = this.filledName = program.name;
     this.closePrograms();
     void this.#focusName();
   }

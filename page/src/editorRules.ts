@@ -35,6 +35,18 @@ export function canRemove(kind: EditorKind, pages: Page[], currentPage: Page): b
   return pages.length > 1 && !holdsShortcut(currentPage);
 }
 
+/** Names typed into the editor are at most this long. */
+export const NAME_LIMIT = 80;
+
+/**
+ * The name field's limit once the editor itself has filled in `filled`: a longer name that
+ * arrived another way (a dropped file, a suggestion, a browsed or running program) can be kept
+ * and edited down, never grown; a typed name stays within the limit.
+ */
+export function nameLimit(filled: string): number {
+  return Math.max(NAME_LIMIT, filled.length);
+}
+
 /** A browsed path names the shortcut unless the user typed a name of their own. */
 export function nameAfterBrowse(name: string, oldPath: string, newPath: string): string {
   return name === '' || name === displayNameFromPath(oldPath) ? displayNameFromPath(newPath) : name;

@@ -171,6 +171,43 @@ describe('shortcuts', () => {
     await closeLauncher(launched);
   });
 
+  test('a name longer than typing allows can be kept and shortened, never grown', async () => {
+    const long = 'Quarterly report '.repeat(6).trim(); // 101 characters, as a dropped file may give
+    const browsed = `C:\\Docs\\${'b'.repeat(120)}.exe`;
+    const pages = layout();
+    pages[0].groups[1].slots[0] = { path: 'D:\\report.docx', name: long };
+    const launched = await start(pages, { openDialog: () => browsed });
+    const { page } = launched;
+    await itemButton(page, 'section[data-g="1"] .cell', 0, 'edit');
+    expect(await nameField(page).inputValue()).toBe(long);
+    await nameField(page).press('End');
+    await nameField(page).press('Backspace');
+    await save(page).click();
+    await expect.poll(async () => (await stored(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
+    expect(await openDialogCount(page)).toBe(0);
+
+    // Typing at the end of the shortened name adds nothing.
+    await itemButton(page, 'section[data-g="1"] .cell', 0, 'edit');
+    await nameField(page).press('End');
+    await page.keyboard.type('xyz');
+    expect(await nameField(page).inputValue()).toBe(long.slice(0, -1));
+    await page.keyboard.press('Escape');
+
+    // A typed name stops at 80 characters; a browsed one may be longer and still be edited.
+    await page.locator('section[data-g="1"] .cell[data-i="5"] .slot').click();
+    await nameField(page).focus();
+    await page.keyboard.type('n'.repeat(90));
+    expect(await nameField(page).inputValue()).toBe('n'.repeat(80));
+    await nameField(page).fill('');
+    await page.getByRole('button', { name: 'App or file' }).click();
+    await expect.poll(() => nameField(page).inputValue()).toBe('b'.repeat(120));
+    await nameField(page).press('End');
+    await nameField(page).press('Backspace');
+    await save(page).click();
+    await expect.poll(async () => (await stored(page))[0].groups[1].slots[5]?.name).toBe('b'.repeat(119));
+    await closeLauncher(launched);
+  });
+
   test('the simple view edits a shortcut on its own page', async () => {
     const pages = [...layout(), { name: 'Two', groups: [{ name: 'G', slots: nine({ name: 'Far', path: 'F:\\far.exe' }) }] }];
     const launched = await start(pages, {}, true);
