@@ -178,4 +178,54 @@ describe('texts', () => {
     expect(text).toBeLessThanOrEqual(room);
     await closeLauncher(launched);
   });
+
+  test('the language list names each language in its own language', async () => {
+    const launched = await start(true);
+    const { page } = launched;
+    await page.locator('.quick-tools button').nth(2).click();
+    const options = await page.locator('dialog[open] select option').evaluateAll((all) =>
+      all.map((o) => [(o as HTMLOptionElement).value, o.textContent, o.getAttribute('lang')]),
+    );
+    expect(options).toEqual(
+      [
+        ['en', 'English'], ['ru', 'Русский'], ['de', 'Deutsch'], ['es', 'Español'], ['fr', 'Français'],
+        ['it', 'Italiano'], ['nl', 'Nederlands'], ['pl', 'Polski'], ['pt', 'Português (Brasil)'],
+        ['cs', 'Čeština'], ['tr', 'Türkçe'], ['uk', 'Українська'], ['ja', '日本語'], ['ko', '한국어'],
+        ['zh', '简体中文'],
+      ].map(([code, name]) => [code, name, code]),
+    );
+    await closeLauncher(launched);
+  });
+
+  // Chinese, Japanese and Korean are drawn by a CJK face, in the forms of the text's language.
+  test.each([
+    ['ja', 'Noto Sans CJK JP'],
+    ['ko', 'Noto Sans CJK KR'],
+    ['zh', 'Noto Sans CJK SC'],
+  ])('%s: the page and the language list are drawn with %s', async (code, face) => {
+    const launched = await startLauncher(browser(), { storage: { 'tessarin.language': code } }, {
+      'tessarin.layout.v1': JSON.stringify(twoPageLayout()),
+      'tessarin.simpleMode': '0',
+    });
+    const { page } = launched;
+    await page.locator('.quick-tools button').nth(2).click();
+    // A list box draws its options in the page, where their fonts can be asked for.
+    await page.locator('dialog[open] select').evaluate((select) => ((select as HTMLSelectElement).size = 15));
+    const session = await launched.context.newCDPSession(page);
+    await session.send('DOM.enable');
+    await session.send('CSS.enable');
+    const { root } = await session.send('DOM.getDocument', { depth: -1 });
+    const facesOf = async (selector: string) => {
+      const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+      const { fonts } = await session.send('CSS.getPlatformFontsForNode', { nodeId });
+      return fonts.map((font) => font.familyName);
+    };
+    expect(await facesOf('.board .heading .title')).toEqual([face]);
+    expect(await facesOf('header nav button.chosen')).toEqual([face]);
+    expect(await facesOf('dialog[open] h2')).toEqual([face]);
+    expect(await facesOf('option[lang=ja]')).toEqual(['Noto Sans CJK JP']);
+    expect(await facesOf('option[lang=ko]')).toEqual(['Noto Sans CJK KR']);
+    expect(await facesOf('option[lang=zh]')).toEqual(['Noto Sans CJK SC']);
+    await closeLauncher(launched);
+  });
 });
