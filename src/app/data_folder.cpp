@@ -6,45 +6,15 @@
 
 #include "core/command_line.hpp"
 #include "core/data_folder_rules.hpp"
+#include "win/executable_path.hpp"
+#include "win/known_folder.hpp"
 
 namespace {
 
-// The full path of the running executable, or none.
-std::optional<std::filesystem::path> executable_path() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return std::filesystem::path(buffer);
-        }
-        if (buffer.size() >= 32768) {
-            return std::nullopt;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// A string that the shell allocated, freed on every path.
-struct CoTaskString {
-    PWSTR text = nullptr;
-    CoTaskString() = default;
-    CoTaskString(const CoTaskString&) = delete;
-    CoTaskString& operator=(const CoTaskString&) = delete;
-    ~CoTaskString() { CoTaskMemFree(text); }
-};
-
 std::optional<std::filesystem::path> roaming_app_data() {
-    CoTaskString folder;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder.text)) ||
-        folder.text == nullptr) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(folder.text);
+    if (auto folder = known_folder(FOLDERID_RoamingAppData))
+        return std::filesystem::path(*folder);
+    return std::nullopt;
 }
 
 std::vector<std::u16string> process_arguments() {
@@ -61,10 +31,9 @@ std::vector<std::u16string> process_arguments() {
 
 std::optional<std::filesystem::path> portable_data_dir() {
     const auto executable = executable_path();
-    if (!executable) {
-        return std::nullopt;
-    }
-    return portable_data_dir_beside(*executable);
+    if (const auto* path = std::get_if<std::wstring>(&executable))
+        return portable_data_dir_beside(std::filesystem::path(*path));
+    return std::nullopt;
 }
 
 const std::optional<std::filesystem::path>& PortableDataDirCell::get() const {

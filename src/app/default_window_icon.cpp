@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/native_window.hpp"
+#include "shell/win_error.hpp"
 #include "win/gdi_handles.hpp"
 
 namespace {
@@ -24,10 +25,6 @@ struct ScreenDc {
         }
     }
 };
-
-std::string last_error_text(const char* operation) {
-    return std::string(operation) + " failed (os error " + std::to_string(GetLastError()) + ")";
-}
 
 // The bitmap's pixels as top-down BGRA rows.
 bool read_pixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<std::uint8_t>& out) {
@@ -60,11 +57,11 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
     UniqueIcon icon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(APP_ICON_RESOURCE),
                                                   IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
     if (icon.get() == nullptr) {
-        return last_error_text("LoadImageW");
+        return error_text("LoadImageW", GetLastError());
     }
     ICONINFO parts{};
     if (!GetIconInfo(icon.get(), &parts)) {
-        return last_error_text("GetIconInfo");
+        return error_text("GetIconInfo", GetLastError());
     }
     const UniqueBitmap color(parts.hbmColor);
     const UniqueBitmap mask(parts.hbmMask);
@@ -73,15 +70,15 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
     }
     BITMAP size{};
     if (GetObjectW(color.get(), sizeof size, &size) == 0) {
-        return last_error_text("GetObjectW");
+        return error_text("GetObjectW", GetLastError());
     }
     ScreenDc screen;
     if (screen.dc == nullptr) {
-        return last_error_text("GetDC");
+        return error_text("GetDC", GetLastError());
     }
     std::vector<std::uint8_t> bgra;
     if (!read_pixels(screen.dc, color.get(), size.bmWidth, size.bmHeight, bgra)) {
-        return last_error_text("GetDIBits");
+        return error_text("GetDIBits", GetLastError());
     }
     bool has_alpha = false;
     for (std::size_t i = 3; i < bgra.size(); i += 4) {
@@ -90,7 +87,7 @@ std::variant<RgbaImage, std::string> load_app_icon(HMODULE module, int width, in
     std::vector<std::uint8_t> mask_pixels;
     if (!has_alpha && mask &&
         !read_pixels(screen.dc, mask.get(), size.bmWidth, size.bmHeight, mask_pixels)) {
-        return last_error_text("GetDIBits");
+        return error_text("GetDIBits", GetLastError());
     }
 
     RgbaImage image;

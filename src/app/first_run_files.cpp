@@ -25,22 +25,6 @@ std::optional<std::string> write_all(HANDLE file, std::string_view bytes) {
 
 } // namespace
 
-std::string os_error_description(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring_view message(buffer ? buffer : L"", buffer ? length : 0);
-    while (!message.empty() && iswspace(message.back()))
-        message.remove_suffix(1);
-    std::string text = wide_to_string(message);
-    if (buffer)
-        LocalFree(buffer);
-    if (text.empty())
-        text = "Unknown error";
-    return text + " (os error " + std::to_string(code) + ")";
-}
-
 DWORD create_folder_tree(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> missing;
     for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {

@@ -8,11 +8,9 @@
 #include <windows.h>
 
 #include "core/imported_counts.hpp"
+#include "win/error_text.hpp"
 
 // The two files of a simulated first run.
-
-// "MESSAGE (os error CODE)": the description of an I/O error of the system.
-std::string os_error_description(DWORD code);
 
 // Creates `folder` with every missing parent; the system's error code, or 0.
 DWORD create_folder_tree(const std::filesystem::path& folder);

@@ -13,32 +13,12 @@
 #include "core/utf16.hpp"
 #include "core/windows_path.hpp"
 #include "shell/webview_window.hpp"
+#include "win/file_system.hpp"
 #include "win/window_switch.hpp"
 
 namespace {
 
 std::atomic<bool> LAYOUT_RESET_DONE{false};
-
-// Something exists at `path`, links followed.
-bool target_exists(const std::string& path) {
-    const std::wstring wide = utf8_to_wide(path);
-    const HANDLE file =
-        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return true;
-    }
-    if (GetLastError() != ERROR_SHARING_VIOLATION)
-        return false;
-    // A file held without sharing (such as the page file) still exists.
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(wide.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
 
 } // namespace
 
@@ -65,7 +45,7 @@ Answer launch(App&, WebviewWindow& window, const LaunchArgs& args) {
             return answer_null();
         }
     }
-    if (!is_absolute_windows_path(args.path) || !target_exists(args.path))
+    if (!is_absolute_windows_path(args.path) || !is_existing_path(args.path))
         return answer_error("@missing");
     hide_main_window(window);
     if (auto error = start_target(args.path, args.new_window)) {

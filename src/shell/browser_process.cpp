@@ -18,6 +18,7 @@
 #include "shell/command_line_quote.hpp"
 #include "shell/web_server.hpp"
 #include "shell/win_error.hpp"
+#include "win/environment.hpp"
 #include "win/running_under_wine.hpp"
 
 namespace {
@@ -26,11 +27,9 @@ constexpr auto CLOSE_WAIT = std::chrono::seconds(20);
 
 // A setting from the environment; an empty one counts as not set.
 std::optional<std::wstring> environment(const wchar_t* name) {
-    const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
-    if (length <= 1)
+    auto value = environment_units(name);
+    if (value && value->empty())
         return std::nullopt;
-    std::wstring value(length, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), length));
     return value;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/win_error.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_record.hpp"
+#include "win/known_folder.hpp"
 
 namespace {
 
@@ -134,14 +135,10 @@ Result<std::filesystem::path> data_directory(const std::optional<std::filesystem
     if (given) {
         folder = *given;
     } else {
-        PWSTR local = nullptr;
-        const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local);
-        if (FAILED(result)) {
-            CoTaskMemFree(local);
-            return Error{error_text("SHGetKnownFolderPath", static_cast<DWORD>(result))};
-        }
-        folder = std::filesystem::path(local) / utf8_to_wide(identifier);
-        CoTaskMemFree(local);
+        const auto local = known_folder(FOLDERID_LocalAppData);
+        if (!local)
+            return Error{"the local application data folder is unknown"};
+        folder = std::filesystem::path(*local) / utf8_to_wide(identifier);
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

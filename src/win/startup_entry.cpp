@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "win/error_text.hpp"
+#include "win/executable_path.hpp"
 
 namespace {
 
@@ -14,22 +14,6 @@ constexpr DWORD READ_BUFFER_BYTES = 65536;
 
 std::string startup_error(LSTATUS code) {
     return "@startupError: " + std::to_string(static_cast<DWORD>(code));
-}
-
-// The full path of the running executable, or the error's description.
-std::variant<std::wstring, std::string> executable_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
-        if (length == 0)
-            return windows_error_text(GetLastError());
-        if (length < size) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 constexpr std::wstring_view LINE_TAIL = L"\" --background";

@@ -1,8 +1,6 @@
 #include "win/suggestions.hpp"
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 #include <windows.h>
 
@@ -40,29 +38,6 @@ std::int64_t now_as_filetime() {
     return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
 }
 
-// The raw value of a variable, whatever its units; none when it is unset.
-std::optional<std::wstring> raw_environment_variable(const wchar_t* name) {
-    std::wstring value(256, L'\0');
-    for (;;) {
-        SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-            return std::nullopt;
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
-    }
-}
-
-bool is_existing_file_wide(const std::wstring& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(std::filesystem::path(path), error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
 } // namespace
 
 bool is_on_fixed_drive(std::string_view path) {
@@ -84,7 +59,7 @@ void append_default_browser(std::vector<Suggestion>& list) {
 }
 
 void append_windows_tools(std::vector<Suggestion>& list) {
-    const auto windir = raw_environment_variable(L"WINDIR");
+    const auto windir = environment_units(L"WINDIR");
     if (!windir)
         return;
     const bool ends_with_separator =
@@ -92,7 +67,7 @@ void append_windows_tools(std::vector<Suggestion>& list) {
     for (const WindowsTool& tool : WINDOWS_TOOLS) {
         const std::wstring path =
             *windir + (ends_with_separator ? L"" : L"\\") + tool.relative_path;
-        if (is_existing_file_wide(path))
+        if (is_existing_file(path))
             list.push_back({0, tool.name, wide_to_string(path)});
     }
 }
