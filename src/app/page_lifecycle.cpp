@@ -38,9 +38,9 @@ Answer ready(App& app, WebviewWindow& window, const ReadyArgs& args) {
 Answer launch(App&, WebviewWindow& window, const LaunchArgs& args) {
     if (args.reuse || args.selected) {
         const SwitchOutcome outcome = switch_to_target(args.path, args.selected);
-        if (!outcome.error.empty())
-            return answer_error(outcome.error);
-        if (outcome.switched) {
+        if (auto error = switch_error(outcome))
+            return answer_error(std::move(*error));
+        if (outcome == SwitchOutcome::switched) {
             hide_main_window(window);
             return answer_null();
         }

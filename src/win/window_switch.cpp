@@ -27,9 +27,9 @@ SwitchOutcome bring_to_front(HWND hwnd) {
         target = popup;
     }
     if (SetForegroundWindow(target) != 0 || GetForegroundWindow() == target) {
-        return {true, {}};
+        return SwitchOutcome::switched;
     }
-    return {false, "@switchError"};
+    return SwitchOutcome::switch_failed;
 }
 
 bool wants_new_window_parameter(const std::string& path) {
@@ -51,12 +51,25 @@ SwitchOutcome switch_to_target(const std::string& target,
                 return bring_to_front(window.hwnd);
             }
         }
-        return {false, "@closed"};
+        return SwitchOutcome::closed;
     }
     if (!list.empty() && !list.front().background) {
         return bring_to_front(list.front().hwnd);
     }
-    return {};
+    return SwitchOutcome::no_window;
+}
+
+std::optional<std::string> switch_error(SwitchOutcome outcome) {
+    switch (outcome) {
+    case SwitchOutcome::closed:
+        return "@closed";
+    case SwitchOutcome::switch_failed:
+        return "@switchError";
+    case SwitchOutcome::switched:
+    case SwitchOutcome::no_window:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> start_target(const std::string& path, bool new_window) {

@@ -3,13 +3,16 @@
 #include <optional>
 #include <string>
 
-// What `switch_to_target` did: `switched` when a window came to the front; otherwise `error` holds
-// "@closed" or "@switchError", or is empty when the target has no window to switch to (the caller
-// then starts the target).
-struct SwitchOutcome {
-    bool switched = false;
-    std::string error;
+// What `switch_to_target` did.
+enum class SwitchOutcome {
+    switched,      // a window of the target came to the front (or was there already)
+    no_window,     // the target has no window to switch to: the caller starts it
+    closed,        // the picked window is gone: "@closed"
+    switch_failed, // the system kept the window from the front: "@switchError"
 };
+
+// The error string of an outcome that failed; none for `switched` and `no_window`.
+std::optional<std::string> switch_error(SwitchOutcome outcome);
 
 // Activates the picked window of the target's program (`selected`, a window id; "background" or
 // none picks the most recently active one). Runs one window scan on the calling thread.

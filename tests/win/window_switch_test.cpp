@@ -49,22 +49,21 @@ TEST(SwitchToTarget, BringsThePickedOrTheMostRecentWindowToTheFront) {
     activated(fixture->windows[1]);
 
     SwitchOutcome outcome = switch_to_target(target, std::nullopt);
-    EXPECT_TRUE(outcome.switched);
-    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome, SwitchOutcome::switched);
     EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == fixture->windows[1]; }));
 
     outcome = switch_to_target(target, id_of(*fixture, 0));
-    EXPECT_TRUE(outcome.switched);
+    EXPECT_EQ(outcome, SwitchOutcome::switched);
     EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == fixture->windows[0]; }));
 
     // Picking the background entry is picking nothing: the most recent window.
     outcome = switch_to_target(target, std::string("background"));
-    EXPECT_TRUE(outcome.switched);
+    EXPECT_EQ(outcome, SwitchOutcome::switched);
     EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == fixture->windows[1]; }));
 
     ASSERT_TRUE(IsIconic(fixture->windows[2]));
     outcome = switch_to_target(target, id_of(*fixture, 2));
-    EXPECT_TRUE(outcome.switched);
+    EXPECT_EQ(outcome, SwitchOutcome::switched);
     EXPECT_TRUE(eventually([&] { return IsIconic(fixture->windows[2]) == 0; }));
     EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == fixture->windows[2]; }));
 }
@@ -77,25 +76,23 @@ TEST(SwitchToTarget, ClosedWindowsAndBackgroundPrograms) {
     ASSERT_TRUE(fixture);
     const std::string gone = id_of(*fixture, 0);
     fixture.reset();
-    EXPECT_EQ(switch_to_target(target, gone).error, "@closed");
-    EXPECT_FALSE(switch_to_target(target, gone).switched);
+    EXPECT_EQ(switch_to_target(target, gone), SwitchOutcome::closed);
+    EXPECT_EQ(switch_error(SwitchOutcome::closed), "@closed");
 
     // Nothing runs: nothing to switch to.
     SwitchOutcome outcome = switch_to_target(target, std::nullopt);
-    EXPECT_FALSE(outcome.switched);
-    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome, SwitchOutcome::no_window);
 
     auto hidden = start_fixture(exe, {L"--window", L"--title=Hidden", L"--show=hide"});
     ASSERT_TRUE(hidden);
     for (const auto& selected :
          {std::optional<std::string>{}, std::optional<std::string>{"background"}}) {
         outcome = switch_to_target(target, selected);
-        EXPECT_FALSE(outcome.switched);
-        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome, SwitchOutcome::no_window);
     }
-    EXPECT_EQ(switch_to_target(target, id_of(*hidden, 0)).error, "@closed");
+    EXPECT_EQ(switch_to_target(target, id_of(*hidden, 0)), SwitchOutcome::closed);
     // A target without a program key has no windows at all.
-    EXPECT_EQ(switch_to_target(narrow(folder.path()), id_of(*hidden, 0)).error, "@closed");
+    EXPECT_EQ(switch_to_target(narrow(folder.path()), id_of(*hidden, 0)), SwitchOutcome::closed);
 }
 
 TEST(SwitchToTarget, ADisabledWindowIsReachedThroughItsDialog) {
@@ -112,7 +109,7 @@ TEST(SwitchToTarget, ADisabledWindowIsReachedThroughItsDialog) {
     ASSERT_EQ(GetLastActivePopup(fixture->windows[0]), fixture->windows[1]);
     EnableWindow(fixture->windows[0], FALSE);
     const SwitchOutcome outcome = switch_to_target(narrow(exe), id_of(*fixture, 0));
-    EXPECT_TRUE(outcome.switched);
+    EXPECT_EQ(outcome, SwitchOutcome::switched);
     EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == fixture->windows[1]; }));
 }
 
