@@ -28,31 +28,19 @@ Answer with_args(ArgRead<Args> read, Body&& body) {
     return std::forward<Body>(body)(std::get<Args>(read));
 }
 
-// A command whose context is the calling window.
-template <typename Body>
-Answer in_window(CommandCall& call, Body&& body) {
-    if (call.window == nullptr) {
-        return answer_error(NOT_A_WEBVIEW_WINDOW);
-    }
-    return std::forward<Body>(body)(*call.window);
-}
-
+// The commands whose context is the calling window run only with one (see `invoke_handler`).
 Answer run_sync(App& app, CommandId id, CommandCall& call) {
     const nlohmann::json& arguments = call.arguments;
     const bool bytes = call.bytes_payload;
     switch (id) {
     case CommandId::ready:
-        return in_window(call, [&](WebviewWindow& window) {
-            return with_args(read_ready_args(arguments, bytes),
-                             [&](const ReadyArgs& args) { return ready(app, window, args); });
-        });
+        return with_args(read_ready_args(arguments, bytes),
+                         [&](const ReadyArgs& args) { return ready(app, *call.window, args); });
     case CommandId::launch:
-        return in_window(call, [&](WebviewWindow& window) {
-            return with_args(read_launch_args(arguments, bytes),
-                             [&](const LaunchArgs& args) { return launch(app, window, args); });
-        });
+        return with_args(read_launch_args(arguments, bytes),
+                         [&](const LaunchArgs& args) { return launch(app, *call.window, args); });
     case CommandId::dismiss:
-        return in_window(call, [](WebviewWindow& window) { return dismiss(window); });
+        return dismiss(*call.window);
     case CommandId::recording:
         return with_args(read_recording_args(arguments, bytes),
                          [](const RecordingArgs& args) { return recording(args); });
@@ -103,6 +91,10 @@ bool invoke_handler(App& app, CommandCall& call) {
     const CommandEntry* entry = find_command(call.command);
     if (entry == nullptr) {
         return false;
+    }
+    if (entry->context == CommandContext::calling_window && call.window == nullptr) {
+        call.reply(answer_error(NOT_A_WEBVIEW_WINDOW));
+        return true;
     }
     if (entry->runs == CommandRuns::async) {
         start_async(app, entry->id, std::move(call));

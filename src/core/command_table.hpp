@@ -22,7 +22,8 @@ enum class CommandId {
     running_programs,
 };
 
-// Taken from the call itself, never from the argument object.
+// Taken from the call itself, never from the argument object. A command of the calling window is
+// refused when the call came from no web-view window.
 enum class CommandContext { none, calling_window, application };
 
 // Sync commands run on the event-loop thread; async ones as a task of the async run time.
