@@ -1,19 +1,21 @@
 #include "shell/async_runtime.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
-
 #include "core/broken_invariant.hpp"
 #include "core/json_writer.hpp"
+#include "core/worker_pool.hpp"
 
 namespace {
 
 constexpr std::size_t WORKER_THREADS = 2;
 constexpr std::size_t BLOCKING_THREADS = 8;
+// Threads end after this long without work: at rest the host keeps none of them (each costs a
+// stack of about a megabyte under Wine), and a burst of calls still finds them running.
+constexpr auto IDLE_THREAD_TIME = std::chrono::seconds(3);
 
 std::string fault_message(const std::exception_ptr& fault) {
     try {
@@ -37,8 +39,8 @@ std::string faulted_text(std::uint64_t job, const std::string& message) {
 } // namespace
 
 struct AsyncRuntime::Pools {
-    asio::thread_pool workers{WORKER_THREADS};
-    asio::thread_pool blocking{BLOCKING_THREADS};
+    WorkerPool workers{WORKER_THREADS, IDLE_THREAD_TIME};
+    WorkerPool blocking{BLOCKING_THREADS, IDLE_THREAD_TIME};
     std::atomic<std::uint64_t> next_job{1};
     std::atomic<bool> stopping{false};
 };
@@ -52,7 +54,7 @@ AsyncRuntime::~AsyncRuntime() {
 }
 
 void AsyncRuntime::spawn(std::function<void()> task) {
-    asio::post(pools_->workers, [task = std::move(task)] {
+    pools_->workers.post([task = std::move(task)] {
         try {
             task();
         } catch (...) {
@@ -65,24 +67,23 @@ void AsyncRuntime::run_blocking_job(std::function<void()> work,
                                     std::function<void(std::string)> done) {
     const std::uint64_t job = pools_->next_job++;
     Pools& pools = *pools_;
-    asio::post(
-        pools.blocking, [&pools, job, work = std::move(work), done = std::move(done)]() mutable {
-            std::string failure;
-            if (pools.stopping) {
-                failure = "task " + std::to_string(job) + " was cancelled";
-            } else {
-                try {
-                    work();
-                } catch (...) {
-                    failure = faulted_text(job, fault_message(std::current_exception()));
-                }
+    pools.blocking.post([&pools, job, work = std::move(work), done = std::move(done)]() mutable {
+        std::string failure;
+        if (pools.stopping) {
+            failure = "task " + std::to_string(job) + " was cancelled";
+        } else {
+            try {
+                work();
+            } catch (...) {
+                failure = faulted_text(job, fault_message(std::current_exception()));
             }
-            asio::post(pools.workers, [done = std::move(done), failure = std::move(failure)] {
-                try {
-                    done(failure);
-                } catch (...) {
-                    broken_invariant("task continuation: " + current_exception_text());
-                }
-            });
+        }
+        pools.workers.post([done = std::move(done), failure = std::move(failure)] {
+            try {
+                done(failure);
+            } catch (...) {
+                broken_invariant("task continuation: " + current_exception_text());
+            }
         });
+    });
 }

@@ -1,15 +1,16 @@
 #include "shell/global_hotkey.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <windows.h>
 
 #include "core/broken_invariant.hpp"
+#include "core/worker_pool.hpp"
 #include "shell/app.hpp"
 #include "shell/hotkey_virtual_keys.hpp"
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr wchar_t window_class_name[] = L"TessarinHotKeyWindow";
 constexpr DWORD release_poll_ms = 10;
+// The thread that watches a held key ends this long after its key went up.
+constexpr auto watcher_idle_time = std::chrono::seconds(3);
 
 struct Registration {
     Accelerator accelerator;
@@ -47,9 +50,7 @@ void call_handler(const Registration& registration, HotKeyEventState state) {
 
 class GlobalHotKeyService {
   public:
-    explicit GlobalHotKeyService(HWND window) : window_(window) {
-        watcher_ = std::thread([this] { watch_releases(); });
-    }
+    explicit GlobalHotKeyService(HWND window) : window_(window) {}
     GlobalHotKeyService(const GlobalHotKeyService&) = delete;
     GlobalHotKeyService& operator=(const GlobalHotKeyService&) = delete;
 
@@ -90,6 +91,7 @@ class GlobalHotKeyService {
 
     void on_press(std::uint32_t hotkey_id) {
         std::optional<Registration> registration;
+        bool start_watch = false;
         {
             std::lock_guard lock(mutex_);
             const auto found = registrations_.find(hotkey_id);
@@ -97,29 +99,30 @@ class GlobalHotKeyService {
                 return;
             registration = found->second;
             held_ = HeldKey{hotkey_id, virtual_key_of(found->second.accelerator.key_code)};
+            start_watch = !watching_;
+            watching_ = true;
         }
-        wake_.notify_all();
+        if (start_watch)
+            watcher_.post([this] { watch_releases(); });
         call_handler(*registration, HotKeyEventState::pressed);
     }
 
   private:
-    // Reports the release of the last pressed accelerator's key, from this thread: the system
-    // reports only presses.
+    // Reports the release of the last pressed accelerator's key, from the watcher's thread: the
+    // system reports only presses. Runs while a key is held; a press meanwhile is watched next.
     void watch_releases() {
         std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stopping_ || held_.has_value(); });
-            if (stopping_)
-                return;
+        while (!stopping_ && held_) {
             const HeldKey held = *held_;
             lock.unlock();
             while ((GetAsyncKeyState(static_cast<int>(held.virtual_key)) & 0x8000) != 0) {
                 lock.lock();
-                const bool stop = wake_.wait_for(lock, std::chrono::milliseconds(release_poll_ms),
-                                                 [this] { return stopping_; });
-                lock.unlock();
-                if (stop)
+                if (wake_.wait_for(lock, std::chrono::milliseconds(release_poll_ms),
+                                   [this] { return stopping_; })) {
+                    watching_ = false;
                     return;
+                }
+                lock.unlock();
             }
             lock.lock();
             if (held_ && held_->hotkey_id == held.hotkey_id)
@@ -132,6 +135,7 @@ class GlobalHotKeyService {
             call_handler(registration, HotKeyEventState::released);
             lock.lock();
         }
+        watching_ = false;
     }
 
     HWND window_;
@@ -140,7 +144,8 @@ class GlobalHotKeyService {
     std::map<std::uint32_t, Registration> registrations_;
     std::optional<HeldKey> held_;
     bool stopping_ = false;
-    std::thread watcher_;
+    bool watching_ = false;
+    WorkerPool watcher_{1, watcher_idle_time};
 };
 
 namespace {

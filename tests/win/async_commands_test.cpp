@@ -18,6 +18,7 @@
 #include "app/invoke_handler.hpp"
 #include "shell/app.hpp"
 #include "shell/command_call.hpp"
+#include "support/thread_count.hpp"
 
 namespace {
 
@@ -286,6 +287,28 @@ TEST_F(AsyncCommands, FaultingJobsEndOnlyThemselves) {
 
     // The process and the run time go on.
     EXPECT_EQ(answer_of("open_windows", {{"paths", json::array()}}).text, "{}");
+}
+
+} // namespace
+
+namespace {
+
+// A run time holds no thread before its first command and none once it has been idle a while.
+TEST(AsyncRunTime, HoldsThreadsOnlyWhileCommandsRun) {
+    const std::size_t before = own_thread_count();
+    App app{AppManifest{}};
+    EXPECT_EQ(own_thread_count(), before);
+    for (const char* command : {"running_programs", "icon"}) {
+        auto answers = std::make_shared<Answers>();
+        CommandCall call =
+            make_call(command, {{"path", "C:\\windows\\system32\\notepad.exe"}}, answers);
+        ASSERT_TRUE(invoke_handler(app, call)) << command;
+        ASSERT_TRUE(answers->wait()) << command;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (own_thread_count() != before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(own_thread_count(), before) << "after " << command;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/accelerator.hpp"
 #include "shell/global_hotkey.hpp"
 #include "support/hotkey_support.hpp"
+#include "support/thread_count.hpp"
 
 // The global hot key service with real system hot keys, pressed by SendInput of another process.
 
@@ -93,6 +94,25 @@ TEST_F(GlobalHotkeyService, PressAndReleaseFromAnotherProcessReachTheHandler) {
     EXPECT_EQ(events[1].state, HotKeyEventState::released);
     EXPECT_EQ(events[1].hotkey_id, accelerator.hotkey_id);
     EXPECT_NE(events[1].thread, GetCurrentThreadId());
+}
+
+TEST_F(GlobalHotkeyService, HoldsAThreadOnlyWhileAPressedKeyIsWatched) {
+    const std::size_t before = own_thread_count();
+    auto created = create_global_hotkey_service();
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(own_thread_count(), before);
+    const Accelerator accelerator = parsed("Ctrl+Alt+F8");
+    EventLog log;
+    ASSERT_TRUE(register_accelerator(*created.value(), accelerator, log.handler()));
+    EXPECT_EQ(own_thread_count(), before);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(send_keys(press_ctrl_alt(VK_F8, 0x42)));
+        ASSERT_TRUE(pump_until([&] { return log.snapshot().size() >= 2u * (round + 1); }, 5000));
+        EXPECT_TRUE(pump_until([&] { return own_thread_count() == before; }, 10000))
+            << "round " << round << ": " << own_thread_count() << " threads, " << before
+            << " before";
+    }
+    EXPECT_EQ(log.snapshot().back().state, HotKeyEventState::released);
 }
 
 TEST_F(GlobalHotkeyService, OtherCombinationsAndUnregisteredKeysReportNothing) {
