@@ -345,6 +345,117 @@ describe('dragging', () => {
   });
 });
 
+describe('while a drag is held', () => {
+  const withWindows = {
+    handlers: {
+      open_windows: (args: Record<string, unknown>) =>
+        Object.fromEntries((args.paths as string[]).map((path) => [path, [{ id: '1-2', title: 'W', minimized: false, background: false }]])),
+    },
+  };
+
+  test('right clicks open no window picker and switch no view, until the button goes up', async () => {
+    const launched = await start(twoPages(), withWindows);
+    const { page, host } = launched;
+    const asked = () => host.callsOf('open_windows').filter((args) => (args.paths as string[]).length === 1);
+    for (const moved of [0, 20]) {
+      const at = await center(tile(page, 0));
+      await page.mouse.move(at.x, at.y);
+      await page.mouse.down();
+      await page.mouse.move(at.x + moved, at.y);
+      await page.mouse.click(...Object.values(await center(tile(page, 1))) as [number, number], { button: 'right' });
+      await page.mouse.click(5, 5, { button: 'right' });
+      await page.waitForTimeout(100);
+      expect(asked()).toEqual([]);
+      expect(await page.locator('dialog[open]').count()).toBe(0);
+      expect(await page.locator('main.simple').count()).toBe(1);
+      await page.mouse.up();
+    }
+    await page.mouse.click(5, 5, { button: 'right' });
+    await page.locator('.board').waitFor();
+    await slot(page, 0, 0).click({ button: 'right' });
+    await expect.poll(() => asked().length).toBe(1);
+    await closeLauncher(launched);
+  });
+
+  test.each([
+    ['Ctrl+ArrowRight in the grouped view', true, (page: Page) => page.keyboard.press('Control+ArrowRight')],
+    ['losing the window focus', false, (page: Page) => page.evaluate(() => window.dispatchEvent(new Event('blur')))],
+    ['losing the window focus in the grouped view', true, (page: Page) => page.evaluate(() => window.dispatchEvent(new Event('blur')))],
+  ])('%s drops the drag: no swap, no write, the next click goes through', async (_, inGroups, interrupt) => {
+    const launched = inGroups ? await grouped(twoPages()) : await start(twoPages());
+    const { page, host } = launched;
+    const source = inGroups ? slot(page, 0, 0) : tile(page, 0);
+    const target = inGroups ? slot(page, 0, 1) : tile(page, 1);
+    const before = await page.evaluate(() => localStorage.getItem('tessarin.layout.v1'));
+    const from = await center(source);
+    const to = await center(target);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 4 });
+    await page.locator('.ghost').waitFor();
+    await interrupt(page);
+    await expect.poll(() => page.locator('.ghost').count()).toBe(0);
+    await page.mouse.move(to.x + 3, to.y);
+    await page.mouse.up();
+    await page.waitForTimeout(50);
+    expect(await page.evaluate(() => localStorage.getItem('tessarin.layout.v1'))).toBe(before);
+    expect(await page.locator('.target').count()).toBe(0);
+    // No click is swallowed after a dropped drag.
+    await page.mouse.click(to.x, to.y);
+    await expect.poll(() => host.callsOf('launch').length).toBeGreaterThan(0);
+    await closeLauncher(launched);
+  });
+
+  test('Ctrl+ArrowRight in the grouped view also empties the search', async () => {
+    const launched = await grouped(twoPages());
+    const { page } = launched;
+    await searchBox(page).fill('a');
+    await page.locator('.results').waitFor();
+    await page.keyboard.press('Control+ArrowRight');
+    await expect.poll(() => searchBox(page).inputValue()).toBe('');
+    expect(await page.locator('header nav button.chosen').textContent()).toBe('Work');
+    expect(await page.locator('.board section .title').allTextContents()).toEqual(['Docs']);
+    await closeLauncher(launched);
+  });
+
+  test('the grouped view never scrolls by itself near the window edge', async () => {
+    const tall = [{ name: 'Home', groups: Array.from({ length: 6 }, (_, g) => ({ name: `G${g}`, slots: slots(...Array.from({ length: 9 }, (_, i) => `S${g}${i}`)) })) }];
+    const launched = await grouped(tall, { viewport: { width: 800, height: 400 } });
+    const { page } = launched;
+    expect(await page.evaluate(() => document.documentElement.scrollHeight - innerHeight)).toBeGreaterThan(100);
+    const at = await center(slot(page, 0, 0));
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x, 390, { steps: 4 });
+    await page.locator('.ghost').waitFor();
+    await page.waitForTimeout(200);
+    expect(await page.evaluate(() => scrollY)).toBe(0);
+    await page.mouse.up();
+    await closeLauncher(launched);
+  });
+
+  test.each([
+    ['F2', (page: Page) => page.keyboard.press('F2')],
+    ['a right click on the background', (page: Page) => page.mouse.click(790, 5, { button: 'right' })],
+  ])('a view switch by %s starts at the top of the other view', async (_, toggle) => {
+    const many = Array.from({ length: 6 }, (_, p) => ({
+      name: `P${p}`,
+      groups: [{ name: 'G', slots: slots(...Array.from({ length: 9 }, (_, i) => `S${p}${i}`)) }],
+    }));
+    many[0].groups.push(...many.slice(1).map((page) => page.groups[0]));
+    const launched = await start(many, { viewport: { width: 800, height: 400 } });
+    const { page } = launched;
+    for (const view of ['.board', 'main.simple']) {
+      await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+      await expect.poll(() => page.evaluate(() => scrollY)).toBeGreaterThan(100);
+      await toggle(page);
+      await page.locator(view).waitFor();
+      await expect.poll(() => page.evaluate(() => scrollY)).toBe(0);
+    }
+    await closeLauncher(launched);
+  });
+});
+
 describe('files from outside', () => {
   async function drop(launched: Launched, paths: string[], at: { x: number; y: number }, ratio = 1) {
     const position = { x: at.x * ratio, y: at.y * ratio };
