@@ -52,7 +52,7 @@ OpenWindowMap windows_of_targets(std::vector<std::string> targets) {
     WindowScan scan;
     TargetKeys pairs;
     for (std::string& target : targets) {
-        auto key = target_program_key(target);
+        auto key = target_program_key(target, scan.windir);
         if (!key) {
             continue;
         }

@@ -23,6 +23,11 @@ std::string canonical_program_key(const std::string& path) {
 }
 
 std::optional<std::string> target_program_key(const std::string& target) {
+    return target_program_key(target, environment_variable(L"WINDIR"));
+}
+
+std::optional<std::string> target_program_key(const std::string& target,
+                                              const std::optional<std::string>& windir) {
     std::string path = target;
     if (is_shortcut_path(target)) {
         std::optional<std::string> resolved;
@@ -39,7 +44,7 @@ std::optional<std::string> target_program_key(const std::string& target) {
     if (!is_absolute_windows_path(path) || !has_exe_extension(path) || is_existing_folder(path)) {
         return std::nullopt;
     }
-    return canonical_program_key(path);
+    return program_key_for(path, windir);
 }
 
 std::optional<std::string> resolve_shortcut_target(const std::string& shortcut_path) {

@@ -14,6 +14,10 @@ std::string canonical_program_key(const std::string& path);
 // get a key.
 std::optional<std::string> target_program_key(const std::string& target);
 
+// The same with the Windows folder already read, for a caller that asks for many targets at once.
+std::optional<std::string> target_program_key(const std::string& target,
+                                              const std::optional<std::string>& windir);
+
 // The target path stored in a shortcut file, possibly empty; none when the link cannot be read or
 // carries arguments. The calling thread must already be in a COM apartment.
 std::optional<std::string> resolve_shortcut_target(const std::string& shortcut_path);

@@ -15,7 +15,6 @@
 #include "core/utf16.hpp"
 #include "win/environment.hpp"
 #include "win/file_system.hpp"
-#include "win/program_keys.hpp"
 #include "win/unique_handle.hpp"
 
 namespace {
@@ -28,7 +27,8 @@ bool has_all(LONG_PTR bits, LONG_PTR mask) {
     return (bits & mask) == mask;
 }
 
-// An invisible window stands for a running program only when it looks like a main window.
+// An invisible window stands for a running program only when it looks like a main window:
+// caption, system menu, a frame or box, and no owner.
 bool invisible_window_qualifies(HWND hwnd) {
     const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     if (!has_all(style, WS_CAPTION) || !has_all(style, WS_SYSMENU) ||
@@ -38,12 +38,13 @@ bool invisible_window_qualifies(HWND hwnd) {
     return GetWindow(hwnd, GW_OWNER) == nullptr;
 }
 
-bool is_activatable_app_window(HWND hwnd) {
+// `unowned` says that the owner has already been read as none, which spares asking again.
+bool is_activatable_app_window(HWND hwnd, bool unowned) {
     const LONG ex = GetWindowLongW(hwnd, GWL_EXSTYLE);
     if ((ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)) != 0) {
         return false;
     }
-    return GetWindow(hwnd, GW_OWNER) == nullptr || (ex & WS_EX_APPWINDOW) != 0;
+    return unowned || (ex & WS_EX_APPWINDOW) != 0 || GetWindow(hwnd, GW_OWNER) == nullptr;
 }
 
 bool is_cloaked(HWND hwnd) {
@@ -70,31 +71,47 @@ bool excluded_from_background(std::string_view key) {
     return false;
 }
 
-void collect_invisible_window(WindowScan& scan, const std::string& key, const std::string& path) {
-    if (!scan.visible_programs && !scan.windows_by_key.contains(key)) {
-        return;
-    }
-    if (!key.ends_with(".exe") || excluded_from_background(key)) {
-        return;
-    }
-    record_program_path(scan.background_programs, key, path);
+bool is_frame_host_key(std::string_view key) {
+    return key.ends_with("\\applicationframehost.exe");
 }
 
-void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, std::string path,
-                            std::string key) {
-    if (key.ends_with("\\applicationframehost.exe")) {
+// True when no window of a program with this key can change the scan, whatever the window is
+// like, so its windows are dropped before anything is asked about them. Console hosts and frame
+// hosts are never dropped here: their windows may stand for a shell or a content process.
+bool program_adds_nothing(const WindowScan& scan, const std::string& key) {
+    if (is_console_host_key(key) || is_frame_host_key(key)) {
+        return false;
+    }
+    if (!scan.visible_programs) {
+        return !scan.windows_by_key.contains(key);
+    }
+    // A program already listed as visible gains nothing from more windows; a background entry
+    // for it would be dropped at the end.
+    return !key.ends_with(".exe") || scan.visible_programs->contains(key);
+}
+
+// The key rules for an invisible window, which need no call about the window itself.
+bool invisible_window_may_count(const WindowScan& scan, const std::string& key) {
+    if (!scan.visible_programs && !scan.windows_by_key.contains(key)) {
+        return false;
+    }
+    return key.ends_with(".exe") && !excluded_from_background(key);
+}
+
+void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanProcess& process) {
+    const ScanProcess* program = &process;
+    if (is_frame_host_key(program->key)) {
         DWORD child = 0;
         EnumChildWindows(hwnd, find_core_window_process, reinterpret_cast<LPARAM>(&child));
         if (child == 0 || child == pid) {
             return;
         }
-        auto content_path = cached_process_path(scan, child);
-        if (!content_path) {
+        program = cached_process(scan, child);
+        if (program == nullptr) {
             return;
         }
-        path = *std::move(content_path);
-        key = canonical_program_key(path);
     }
+    const std::string& key = program->key;
     const bool console = is_console_host_key(key);
     if (!scan.visible_programs && !console && !scan.windows_by_key.contains(key)) {
         return;
@@ -117,23 +134,23 @@ void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, std::string 
     if (console) {
         const std::string class_name = window_class_name(hwnd);
         if (class_name == "ConsoleWindowClass" || class_name == "CASCADIA_HOSTING_WINDOW_CLASS") {
-            shell = shell_exe_from_title(title);
+            shell = shell_exe_for_title(title, scan.windir);
         }
     }
     if (scan.visible_programs) {
         if (shell) {
-            scan.visible_programs->try_emplace(canonical_program_key(*shell), *shell);
+            scan.visible_programs->try_emplace(program_key_for(*shell, scan.windir), *shell);
         }
         if (key.ends_with(".exe") && !key.ends_with("\\conhost.exe") &&
             !key.ends_with("\\openconsole.exe")) {
-            record_program_path(*scan.visible_programs, key, path);
+            record_program_path(*scan.visible_programs, key, program->path);
         }
         return;
     }
     OpenWindow window{window_id(pid, reinterpret_cast<std::uintptr_t>(hwnd)), title, hwnd,
                       IsIconic(hwnd) != 0, false};
     if (shell) {
-        const auto shell_list = scan.windows_by_key.find(canonical_program_key(*shell));
+        const auto shell_list = scan.windows_by_key.find(program_key_for(*shell, scan.windir));
         if (shell_list != scan.windows_by_key.end()) {
             shell_list->second.push_back(clone_open_window(window));
         }
@@ -144,31 +161,34 @@ void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, std::string 
     }
 }
 
+// Every check is a pure test that skips the window, so they run cheapest and most rejecting
+// first: the process (asked once per pass) and what its key rules out, then the window's own
+// styles, owner and title, and only for windows still wanted the costlier reads.
 void collect(WindowScan& scan, HWND hwnd) {
-    const bool visible = IsWindowVisible(hwnd) != 0;
-    if (!visible && !invisible_window_qualifies(hwnd)) {
-        return;
-    }
-    if (!is_activatable_app_window(hwnd)) {
-        return;
-    }
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == 0 || pid == GetCurrentProcessId()) {
+    if (pid == 0 || pid == scan.own_process_id) {
+        return;
+    }
+    const ScanProcess* process = cached_process(scan, pid);
+    if (process == nullptr || program_adds_nothing(scan, process->key)) {
+        return;
+    }
+    const bool visible = IsWindowVisible(hwnd) != 0;
+    if (!visible &&
+        (!invisible_window_may_count(scan, process->key) || !invisible_window_qualifies(hwnd))) {
+        return;
+    }
+    if (!is_activatable_app_window(hwnd, !visible)) {
         return;
     }
     if (GetWindowTextLengthW(hwnd) <= 0) {
         return;
     }
-    auto path = cached_process_path(scan, pid);
-    if (!path) {
-        return;
-    }
-    std::string key = canonical_program_key(*path);
     if (visible) {
-        collect_visible_window(scan, hwnd, pid, *std::move(path), std::move(key));
+        collect_visible_window(scan, hwnd, pid, *process);
     } else {
-        collect_invisible_window(scan, key, *path);
+        record_program_path(scan.background_programs, process->key, process->path);
     }
 }
 
@@ -207,13 +227,24 @@ BOOL CALLBACK find_core_window_process(HWND child, LPARAM out) {
 }
 
 std::optional<std::string> cached_process_path(WindowScan& scan, DWORD process_id) {
-    const auto cached = scan.process_paths.find(process_id);
-    if (cached != scan.process_paths.end()) {
-        return cached->second;
+    const ScanProcess* process = cached_process(scan, process_id);
+    if (process == nullptr) {
+        return std::nullopt;
     }
-    auto path = process_image_path(process_id);
-    scan.process_paths.emplace(process_id, path);
-    return path;
+    return process->path;
+}
+
+const ScanProcess* cached_process(WindowScan& scan, DWORD process_id) {
+    auto cached = scan.process_paths.find(process_id);
+    if (cached == scan.process_paths.end()) {
+        std::optional<ScanProcess> process;
+        if (auto path = process_image_path(process_id)) {
+            std::string key = program_key_for(*path, scan.windir);
+            process = ScanProcess{*std::move(path), std::move(key)};
+        }
+        cached = scan.process_paths.emplace(process_id, std::move(process)).first;
+    }
+    return cached->second ? &*cached->second : nullptr;
 }
 
 void record_program_path(ProgramPaths& programs, const std::string& key, const std::string& path) {

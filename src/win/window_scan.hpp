@@ -9,10 +9,17 @@
 
 #include <windows.h>
 
+#include "win/environment.hpp"
 #include "win/open_windows.hpp"
 
 // Program key to the path under which the program is listed.
 using ProgramPaths = std::map<std::string, std::string>;
+
+// What a pass knows of one process: its executable path and that path's program key.
+struct ScanProcess {
+    std::string path;
+    std::string key;
+};
 
 // The state of one pass of EnumWindows over the desktop's top-level windows.
 struct WindowScan {
@@ -20,12 +27,16 @@ struct WindowScan {
     ProgramPaths background_programs;
     // The wanted program keys, inserted by the caller with empty lists; the scan only appends.
     std::map<std::string, std::vector<OpenWindow>> windows_by_key;
-    // Executable path of each process asked in this pass, a failed lookup included.
-    std::unordered_map<DWORD, std::optional<std::string>> process_paths;
+    // Executable path and program key of each process asked in this pass, a failed lookup
+    // included, so that no process is asked twice and no key is computed twice.
+    std::unordered_map<DWORD, std::optional<ScanProcess>> process_paths;
     // Present only in the running mode, which lists programs instead of windows.
     std::optional<ProgramPaths> visible_programs;
     // An exception raised inside the enumeration, passed on by `scan_top_level_windows`.
     std::exception_ptr failure;
+    // Read once for the whole pass instead of once per window.
+    DWORD own_process_id = GetCurrentProcessId();
+    std::optional<std::string> windir = environment_variable(L"WINDIR");
 };
 
 // Runs EnumWindows with `collect_window` over `scan`; rethrows what the enumeration caught.
@@ -38,6 +49,10 @@ BOOL CALLBACK collect_window(HWND hwnd, LPARAM scan);
 BOOL CALLBACK find_core_window_process(HWND child, LPARAM out);
 
 std::optional<std::string> cached_process_path(WindowScan& scan, DWORD process_id);
+
+// The cached path and key of a process, asked at the first request of the pass; null when the
+// process gives no path.
+const ScanProcess* cached_process(WindowScan& scan, DWORD process_id);
 
 void record_program_path(ProgramPaths& programs, const std::string& key, const std::string& path);
 

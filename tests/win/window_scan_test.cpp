@@ -192,6 +192,30 @@ TEST(WindowScan, ConsoleWindowsBelongToTheShellTheirTitleNames) {
     EXPECT_NE(find_program(programs, powershell), nullptr);
 }
 
+TEST(WindowScan, EveryWindowOfOneTerminalCountsForItsOwnShell) {
+    // Once a process has given its program, its later windows may still name other shells.
+    TempFolder folder;
+    const auto terminal = folder.copy_fixture(L"tabs\\WindowsTerminal.exe");
+    auto tabs = start_fixture(terminal, {L"--window", L"--title=Windows PowerShell",
+                                         L"--class=CASCADIA_HOSTING_WINDOW_CLASS", L"--window",
+                                         L"--title=Command Prompt",
+                                         L"--class=CASCADIA_HOSTING_WINDOW_CLASS"});
+    ASSERT_TRUE(tabs);
+    const std::string cmd = "C:\\windows\\System32\\cmd.exe";
+    const std::string powershell = "C:\\windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+
+    const auto answer = windows_of_targets({cmd, powershell});
+    ASSERT_TRUE(answer.contains(powershell));
+    ASSERT_TRUE(answer.contains(cmd));
+    EXPECT_EQ(ids_of(answer.at(powershell)), std::vector<std::string>{id_of(*tabs, 0)});
+    EXPECT_EQ(ids_of(answer.at(cmd)), std::vector<std::string>{id_of(*tabs, 1)});
+
+    const auto programs = list_running_programs();
+    EXPECT_NE(find_program(programs, narrow(terminal)), nullptr);
+    EXPECT_NE(find_program(programs, cmd), nullptr);
+    EXPECT_NE(find_program(programs, powershell), nullptr);
+}
+
 TEST(WindowScan, FrameHostWindowsBelongToTheirContentProcess) {
     TempFolder folder;
     const auto frame_exe = folder.copy_fixture(L"frame\\ApplicationFrameHost.exe");
@@ -213,6 +237,9 @@ TEST(WindowScan, FrameHostWindowsBelongToTheirContentProcess) {
     EXPECT_EQ(ids_of(answer.at(narrow(content_exe))), std::vector<std::string>{id_of(*frame, 0)});
     EXPECT_EQ(answer.at(narrow(content_exe)).front().title, "Store app");
     EXPECT_FALSE(answer.contains(narrow(frame_exe)));
+    // The frame host's windows are looked into even when it is not wanted itself.
+    EXPECT_EQ(ids_of(windows_of_targets({narrow(content_exe)}).at(narrow(content_exe))),
+              std::vector<std::string>{id_of(*frame, 0)});
 
     const auto programs = list_running_programs();
     const RunningProgram* listed = find_program(programs, narrow(content_exe));

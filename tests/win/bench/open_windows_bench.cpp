@@ -1,6 +1,8 @@
-// open_windows for 50 targets with 200 fixture windows open, against a bare pass of EnumWindows
-// with one image-path query per process, in the same run. The goal is at most 1.3 times the bare
-// pass.
+// open_windows and running_programs on a desktop of 50 fixture programs with 4 windows each,
+// against one bare EnumWindows pass with one image-path query per process, timed in alternating
+// rounds of the same run. The goal is at most 1.3 times the bare pass. running_programs also
+// reads one version resource per listed program, so it is shown against the bare pass plus one
+// such read per process as well.
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -11,14 +13,17 @@
 
 #include "support/bench_timing.hpp"
 #include "support/fixture_process.hpp"
+#include "win/file_description.hpp"
 #include "win/open_windows.hpp"
+#include "win/running_programs.hpp"
 #include "win/unique_handle.hpp"
 
 namespace {
 
 constexpr int program_count = 50;
 constexpr int windows_per_program = 4;
-constexpr int rounds = 31;
+constexpr int running_targets = 5;
+constexpr int rounds = 15;
 
 BOOL CALLBACK bare_visit(HWND hwnd, LPARAM seen_address) {
     auto& seen = *reinterpret_cast<std::set<DWORD>*>(seen_address);
@@ -36,12 +41,60 @@ BOOL CALLBACK bare_visit(HWND hwnd, LPARAM seen_address) {
     return TRUE;
 }
 
+void bare_pass() {
+    std::set<DWORD> seen;
+    EnumWindows(bare_visit, reinterpret_cast<LPARAM>(&seen));
+}
+
+BOOL CALLBACK collect_process(HWND hwnd, LPARAM seen_address) {
+    auto& seen = *reinterpret_cast<std::set<DWORD>*>(seen_address);
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(hwnd, &process_id);
+    seen.insert(process_id);
+    return TRUE;
+}
+
+// The bare pass, then the version resource of every process's executable.
+void bare_pass_with_descriptions() {
+    std::set<DWORD> seen;
+    EnumWindows(collect_process, reinterpret_cast<LPARAM>(&seen));
+    for (const DWORD process_id : seen) {
+        const UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+        if (!process) {
+            continue;
+        }
+        std::vector<wchar_t> buffer(32768);
+        DWORD size = 32768;
+        if (QueryFullProcessImageNameW(process.get(), 0, buffer.data(), &size)) {
+            file_description(narrow(std::wstring(buffer.data(), size)));
+        }
+    }
+}
+
+BOOL CALLBACK count_window(HWND, LPARAM count_address) {
+    ++*reinterpret_cast<int*>(count_address);
+    return TRUE;
+}
+
+int desktop_window_count() {
+    int count = 0;
+    EnumWindows(count_window, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+void print_row(const char* name, const PairedMedians& medians) {
+    std::printf("%s: %.3f ms, bare pass %.3f ms, ratio %.2f (goal: at most 1.30)\n", name,
+                medians.work, medians.baseline, medians.work / medians.baseline);
+}
+
 } // namespace
 
 int main() {
     TempFolder folder;
     std::vector<std::unique_ptr<FixtureProcess>> fixtures;
-    std::vector<std::string> targets;
+    std::vector<std::string> running;
+    std::vector<std::string> idle;
     for (int i = 0; i < program_count; ++i) {
         const auto exe = folder.copy_fixture(L"program" + std::to_wstring(i) + L".exe");
         std::vector<std::wstring> arguments;
@@ -54,18 +107,46 @@ int main() {
             std::fprintf(stderr, "fixture %d did not start\n", i);
             return 1;
         }
-        targets.push_back(narrow(exe));
+        running.push_back(narrow(exe));
+        idle.push_back(narrow(folder.copy_fixture(L"idle" + std::to_wstring(i) + L".exe")));
     }
+    // The page's usual request: its 50 program shortcuts, of which a few run among other programs.
+    std::vector<std::string> mixed(running.begin(), running.begin() + running_targets);
+    mixed.insert(mixed.end(), idle.begin() + running_targets, idle.end());
 
-    std::size_t found = 0;
-    const double scan = median_ms(rounds, [&] { found = windows_of_targets(targets).size(); });
-    const double bare = median_ms(rounds, [] {
-        std::set<DWORD> seen;
-        EnumWindows(bare_visit, reinterpret_cast<LPARAM>(&seen));
-    });
-    std::printf("open_windows, %d targets, %d windows: %.3f ms (median of %d)\n", program_count,
-                program_count * windows_per_program, scan, rounds);
-    std::printf("bare EnumWindows + one image path per process: %.3f ms\n", bare);
-    std::printf("ratio: %.2f (goal: at most 1.30); targets answered: %zu\n", scan / bare, found);
-    return found == targets.size() ? 0 : 1;
+    const int windows = desktop_window_count();
+    std::printf("desktop: %d top-level windows, %d fixture programs with %d windows each; %d "
+                "rounds, alternating\n",
+                windows, program_count, windows_per_program, rounds);
+
+    std::size_t mixed_found = 0;
+    const auto few = alternating_medians_ms(
+        rounds, [&] { mixed_found = windows_of_targets(mixed).size(); }, bare_pass);
+    std::size_t all_found = 0;
+    const auto all = alternating_medians_ms(
+        rounds, [&] { all_found = windows_of_targets(running).size(); }, bare_pass);
+    std::size_t listed = 0;
+    const auto programs = alternating_medians_ms(
+        rounds, [&] { listed = list_running_programs().size(); }, bare_pass);
+    const auto named = alternating_medians_ms(
+        rounds, [&] { listed = list_running_programs().size(); }, bare_pass_with_descriptions);
+
+    char name[160];
+    std::snprintf(name, sizeof name, "open_windows, %d targets (%d running), %d windows",
+                  program_count, running_targets, windows);
+    print_row(name, few);
+    std::snprintf(name, sizeof name, "open_windows, %d targets (all running), %d windows",
+                  program_count, windows);
+    print_row(name, all);
+    std::snprintf(name, sizeof name, "running_programs, %d windows", windows);
+    print_row(name, programs);
+    std::snprintf(name, sizeof name,
+                  "running_programs, %d windows, against the bare pass + one description per "
+                  "process",
+                  windows);
+    print_row(name, named);
+    std::printf("answered: %zu and %zu targets, %zu programs\n", mixed_found, all_found, listed);
+    const bool complete = mixed_found == static_cast<std::size_t>(running_targets) &&
+                          all_found == running.size() && listed >= running.size();
+    return complete ? 0 : 1;
 }
