@@ -1,5 +1,6 @@
 #include "core/icon_pixels.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base64.hpp"
@@ -15,6 +16,10 @@ void bgra_icon_to_rgba(std::span<std::uint8_t> pixels) {
         if (!has_alpha)
             pixel[3] = 255;
     }
+}
+
+bool has_visible_pixel(std::span<const std::uint8_t> pixels) {
+    return std::ranges::any_of(pixels, [](std::uint8_t byte) { return byte != 0; });
 }
 
 std::string png_data_url(std::span<const std::uint8_t> png) {

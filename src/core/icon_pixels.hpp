@@ -9,5 +9,9 @@
 // as one alpha byte is non-zero every alpha byte is kept as read.
 void bgra_icon_to_rgba(std::span<std::uint8_t> pixels);
 
+// False when every byte is zero: no colour and no alpha, nothing that the rule above could show
+// but a black square, so such a bitmap is no icon.
+bool has_visible_pixel(std::span<const std::uint8_t> pixels);
+
 // "data:image/png;base64," followed by the Base64 text of the PNG bytes.
 std::string png_data_url(std::span<const std::uint8_t> png);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <shellapi.h>
 #include <shobjidl.h>
 #include <wincodec.h>
 
@@ -9,6 +10,7 @@
 #include "core/utf16.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
+#include "win/running_under_wine.hpp"
 
 namespace {
 
@@ -33,6 +35,31 @@ std::optional<std::vector<std::uint8_t>> stream_bytes(IStream& stream) {
 void swap_red_and_blue(std::vector<std::uint8_t>& pixels) {
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
         std::swap(pixels[i], pixels[i + 2]);
+}
+
+// The shell's own large icon of a path, read from the icon's colour bitmap.
+std::optional<BitmapPixels> shell_file_icon_pixels(const std::wstring& path) {
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_LARGEICON) == 0 ||
+        info.hIcon == nullptr)
+        return std::nullopt;
+    const UniqueIconHandle icon(info.hIcon);
+    ICONINFO parts{};
+    if (!GetIconInfo(icon.get(), &parts))
+        return std::nullopt;
+    const UniqueBitmap colour(parts.hbmColor);
+    const UniqueBitmap mask(parts.hbmMask);
+    if (!colour)
+        return std::nullopt;
+    return read_bitmap_pixels(colour.get());
+}
+
+std::optional<std::string> pixels_data_url(BitmapPixels pixels) {
+    bgra_icon_to_rgba(pixels.bytes);
+    const auto png = encode_png_rgba(pixels.width, pixels.height, pixels.bytes);
+    if (!png)
+        return std::nullopt;
+    return png_data_url(*png);
 }
 
 } // namespace
@@ -108,13 +135,9 @@ std::optional<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, st
 std::optional<std::string> icon_bitmap_data_url(UniqueBitmap bitmap) {
     auto pixels = read_bitmap_pixels(bitmap.get());
     bitmap.reset();
-    if (!pixels)
+    if (!pixels || !has_visible_pixel(pixels->bytes))
         return std::nullopt;
-    bgra_icon_to_rgba(pixels->bytes);
-    const auto png = encode_png_rgba(pixels->width, pixels->height, pixels->bytes);
-    if (!png)
-        return std::nullopt;
-    return png_data_url(*png);
+    return pixels_data_url(*std::move(pixels));
 }
 
 std::optional<std::string> file_icon_data_url(const std::string& path) {
@@ -133,5 +156,19 @@ std::optional<std::string> file_icon_data_url(const std::string& path) {
     factory.reset();
     if (FAILED(got) || image == nullptr)
         return std::nullopt;
-    return icon_bitmap_data_url(UniqueBitmap(image));
+    UniqueBitmap bitmap(image);
+    auto pixels = read_bitmap_pixels(bitmap.get());
+    bitmap.reset();
+    if (!pixels)
+        return std::nullopt;
+    if (!has_visible_pixel(pixels->bytes)) {
+        // Wine's image factory answers blank bitmaps while its shell draws file icons for real;
+        // on Windows the factory's image is the only source.
+        if (!running_under_wine())
+            return std::nullopt;
+        pixels = shell_file_icon_pixels(wide_path);
+        if (!pixels || !has_visible_pixel(pixels->bytes))
+            return std::nullopt;
+    }
+    return pixels_data_url(*std::move(pixels));
 }

@@ -35,6 +35,29 @@ TEST(IconPixels, OneNonZeroAlphaAnywhereKeepsEveryAlpha) {
     EXPECT_EQ(pixels[4 * 4 + 3], 0x01);
 }
 
+TEST(IconPixels, OnlyAnAllZeroBitmapHasNoVisiblePixel) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> pixels;
+        bool visible;
+    };
+    std::vector<std::uint8_t> last_alpha(4 * 64, 0);
+    last_alpha.back() = 0x01;
+    std::vector<std::uint8_t> last_blue(4 * 64, 0);
+    last_blue[4 * 63] = 0x01;
+    const Case cases[] = {
+        {"no pixels", {}, false},
+        {"one blank pixel", {0, 0, 0, 0}, false},
+        {"blank 256 x 256", std::vector<std::uint8_t>(4 * 256 * 256, 0), false},
+        {"one alpha byte in the last pixel", last_alpha, true},
+        {"colour without alpha in the last pixel", last_blue, true},
+        {"opaque black", {0, 0, 0, 0xFF}, true},
+        {"red without alpha", {0, 0, 0x01, 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_visible_pixel(c.pixels), c.visible) << c.name;
+}
+
 TEST(Base64, PadsTheLastGroup) {
     struct Case {
         std::string_view input;

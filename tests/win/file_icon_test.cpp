@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include "core/utf16.hpp"
@@ -17,6 +19,7 @@
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/file_icon.hpp"
+#include "win/running_under_wine.hpp"
 
 namespace {
 
@@ -55,6 +58,37 @@ std::optional<Size> shell_icon_size(const std::string& path) {
     GetObjectW(bitmap.get(), sizeof info, &info);
     return Size{static_cast<std::uint32_t>(info.bmWidth),
                 static_cast<std::uint32_t>(info.bmHeight)};
+}
+
+// Under Wine the image factory's bitmaps are blank and the shell's large file icon stands in.
+std::optional<Size> shell_file_icon_size(const std::string& path) {
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(utf8_to_wide(path).c_str(), 0, &info, sizeof info,
+                       SHGFI_ICON | SHGFI_LARGEICON) == 0)
+        return std::nullopt;
+    ICONINFO parts{};
+    const BOOL read = GetIconInfo(info.hIcon, &parts);
+    DestroyIcon(info.hIcon);
+    if (!read)
+        return std::nullopt;
+    UniqueBitmap colour(parts.hbmColor);
+    UniqueBitmap mask(parts.hbmMask);
+    BITMAP bitmap{};
+    GetObjectW(colour.get(), sizeof bitmap, &bitmap);
+    return Size{static_cast<std::uint32_t>(bitmap.bmWidth),
+                static_cast<std::uint32_t>(bitmap.bmHeight)};
+}
+
+// A picture, not a blank or single-coloured square: some pixel shows, and not all are alike.
+bool shows_a_picture(const DecodedPng& png) {
+    bool any_alpha = false;
+    bool any_different = false;
+    for (std::size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
+        any_alpha = any_alpha || png.rgba[i + 3] != 0;
+        any_different = any_different || !std::equal(png.rgba.begin() + i, png.rgba.begin() + i + 4,
+                                                     png.rgba.begin());
+    }
+    return any_alpha && any_different;
 }
 
 std::string own_path() {
@@ -107,15 +141,32 @@ TEST_F(FileIcon, BitmapWithoutAlphaBecomesOpaque) {
               (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
 }
 
+TEST_F(FileIcon, BitmapWithNoVisiblePixelIsNoIcon) {
+    // All zero: what Wine's image factory answers, which the opacity rule would paint black.
+    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(16, 16, {})));
+    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(1, 1, {0, 0, 0, 0})));
+    std::vector<std::uint8_t> one_dot(16 * 16 * 4, 0);
+    one_dot[4 * 200] = 0x01;
+    const auto url = icon_bitmap_data_url(make_bitmap(16, 16, one_dot));
+    ASSERT_TRUE(url);
+    const auto png = decode_png_data_url(*url);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->rgba[4 * 200 + 2], 0x01) << "blue";
+    EXPECT_EQ(png->rgba[3], 0xFF) << "no alpha channel: opaque";
+}
+
 TEST_F(FileIcon, SidesAreBoundedByOneToThousandTwentyFour) {
-    const auto largest = icon_bitmap_data_url(make_bitmap(1024, 7, {}));
+    const auto grey = [](int width, int height) {
+        return std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0x80);
+    };
+    const auto largest = icon_bitmap_data_url(make_bitmap(1024, 7, grey(1024, 7)));
     ASSERT_TRUE(largest);
     const auto png = decode_png_data_url(*largest);
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, 1024u);
     EXPECT_EQ(png->height, 7u);
-    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(1025, 1, {})));
-    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(1, 1025, {})));
+    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(1025, 1, grey(1025, 1))));
+    EXPECT_FALSE(icon_bitmap_data_url(make_bitmap(1, 1025, grey(1, 1025))));
     EXPECT_FALSE(icon_bitmap_data_url(UniqueBitmap()));
 }
 
@@ -131,7 +182,7 @@ TEST_F(FileIcon, DeviceDependentBitmapIsReadThroughADib) {
     EXPECT_EQ(pixels->bytes.size(), 5u * 4u * 4u);
 }
 
-TEST_F(FileIcon, ShellItemsGiveRgbaPngsOfTheShellBitmapSize) {
+TEST_F(FileIcon, ShellItemsGivePicturesOfTheShellIconSize) {
     const auto folder = scratch_folder();
     const auto document = folder / "notes.txt";
     CloseHandle(
@@ -148,7 +199,8 @@ TEST_F(FileIcon, ShellItemsGiveRgbaPngsOfTheShellBitmapSize) {
     };
     for (const std::string& item : items) {
         SCOPED_TRACE(item);
-        const auto expected = shell_icon_size(item);
+        const auto expected =
+            running_under_wine() ? shell_file_icon_size(item) : shell_icon_size(item);
         ASSERT_TRUE(expected);
         const auto url = file_icon_data_url(item);
         ASSERT_TRUE(url);
@@ -158,6 +210,7 @@ TEST_F(FileIcon, ShellItemsGiveRgbaPngsOfTheShellBitmapSize) {
         EXPECT_EQ(png->height, expected->height);
         EXPECT_EQ(png->colour_type, 6);
         EXPECT_EQ(png->bit_depth, 8);
+        EXPECT_TRUE(shows_a_picture(*png));
     }
     std::filesystem::remove_all(folder);
 }
