@@ -7,6 +7,7 @@ import {
   startLauncher,
   useBrowser,
   waitForCall,
+  type Deferred,
   type HostOptions,
   type Launched,
 } from './harness';
@@ -287,19 +288,89 @@ describe('saving settings', () => {
 
   test('Escape during a save does not close; the controls stay disabled until the answer', async () => {
     const answer = deferred<null>();
-    const launched = await start({ handlers: { apply_settings: () => answer.promise } });
+    const launched = await start({ handlers: { apply_settings: () => answer.promise, startup_enabled: () => false } });
     const { page } = launched;
     await openSettings(page);
+    await page.locator('dialog[open] input.startup').waitFor();
+    // Every control of the dialog, by its place in it.
+    const controls = () =>
+      dialog(page).evaluate((d) =>
+        [...d.querySelectorAll('button, input, select')].map((e) => [
+          e.tagName === 'SELECT' ? 'language' : e.className || e.getAttribute('aria-label') || e.textContent?.trim(),
+          (e as HTMLButtonElement).disabled,
+        ]),
+      );
+    const names = (await controls()).map(([name]) => name);
+    expect(names).toEqual(['Close', 'language', 'startup', 'reuse', 'hotkey', 'restore', 'Cancel', 'primary']);
+    expect((await controls()).filter(([, disabled]) => disabled)).toEqual([]);
     await saveButton(page).click();
     await expect.poll(() => saveButton(page).isDisabled()).toBe(true);
+    expect(await controls()).toEqual(names.map((name) => [name, true]));
     await page.keyboard.press('Escape');
     await page.keyboard.press('Escape');
     await page.waitForTimeout(100);
     expect(await dialog(page).count()).toBe(1);
-    expect(await page.locator('dialog[open] select').isDisabled()).toBe(true);
-    expect(await field(page).isDisabled()).toBe(true);
     answer.resolve(null);
     await expect.poll(() => dialog(page).count()).toBe(0);
+    await closeLauncher(launched);
+  });
+
+  test('a language is committed only when apply_settings succeeds', async () => {
+    const answers: Deferred<null>[] = [];
+    const launched = await start({
+      handlers: {
+        apply_settings: () => {
+          answers.push(deferred<null>());
+          return answers.at(-1)!.promise;
+        },
+      },
+    });
+    const { page } = launched;
+    await openSettings(page);
+    await page.locator('dialog[open] select').selectOption('de');
+    await saveButton(page).click();
+    await expect.poll(() => answers.length).toBe(1);
+    await page.waitForTimeout(50);
+    expect(await stored(page, 'tessarin.language')).toBeNull();
+    answers[0].reject('@keyBusy');
+    await expect
+      .poll(() => errorLine(page).textContent())
+      .toBe('Die Tastenkombination konnte nicht zugewiesen werden. Sie wird möglicherweise bereits verwendet.');
+    expect(await stored(page, 'tessarin.language')).toBeNull();
+    // The refused save left the preview as it was: dismissing it returns to English.
+    await page.locator('dialog[open] .actions button').first().click();
+    await expect.poll(() => page.getAttribute('html', 'lang')).toBe('en');
+    expect(await stored(page, 'tessarin.language')).toBeNull();
+
+    await openSettings(page);
+    await page.locator('dialog[open] select').selectOption('de');
+    await saveButton(page).click();
+    await expect.poll(() => answers.length).toBe(2);
+    answers[1].resolve(null);
+    await expect.poll(() => stored(page, 'tessarin.language')).toBe('de');
+    await closeLauncher(launched);
+  });
+
+  test('each opening hides the start-with-Windows row until the host has answered again', async () => {
+    const second = deferred<boolean>();
+    let calls = 0;
+    const launched = await start({
+      handlers: { startup_enabled: () => (++calls === 1 ? true : second.promise) },
+    });
+    const { page } = launched;
+    const startup = page.locator('dialog[open] input.startup');
+    await openSettings(page);
+    await startup.waitFor();
+    expect(await startup.isChecked()).toBe(true);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog(page).count()).toBe(0);
+    await openSettings(page);
+    await expect.poll(() => calls).toBe(2);
+    await page.waitForTimeout(50);
+    expect(await startup.count()).toBe(0);
+    second.resolve(false);
+    await startup.waitFor();
+    expect(await startup.isChecked()).toBe(false);
     await closeLauncher(launched);
   });
 
@@ -363,6 +434,16 @@ describe('welcome', () => {
     await expect.poll(() => dialog(page).count()).toBe(0);
     expect(host.callsOf('apply_settings')).toEqual([]);
     expect(await stored(page, 'tessarin.hotkey')).toBeNull();
+    await closeLauncher(launched);
+  });
+
+  test('a failing startup query shows nothing in the welcome', async () => {
+    const launched = await firstRun({ handlers: { startup_enabled: failsWith('@startupError: 5') } });
+    const { page, host } = launched;
+    await waitForCall(host, 'startup_enabled');
+    await page.waitForTimeout(100);
+    expect(await errorLine(page).count()).toBe(0);
+    expect(await page.locator('dialog[open] input[type=checkbox]').count()).toBe(0);
     await closeLauncher(launched);
   });
 
