@@ -145,6 +145,23 @@ describe('shortcuts', () => {
     await closeLauncher(launched);
   });
 
+  test('a browsed path that arrives after the editor was closed is dropped', async () => {
+    const answer = deferred<unknown>();
+    const launched = await start(layout(), { openDialog: () => answer.promise });
+    const { page, host } = launched;
+    await page.locator('section[data-g="1"] .cell[data-i="4"] .slot').click();
+    await page.getByRole('button', { name: 'App or file' }).click();
+    await waitForCall(host, '/plugin/dialog/open');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => openDialogCount(page)).toBe(0);
+    answer.resolve('C:\\Late\\Late.exe');
+    await page.waitForTimeout(150);
+    const closedEditor = page.locator('dialog[aria-labelledby="editor-title"]');
+    expect(await closedEditor.locator('input.path').inputValue()).toBe('');
+    expect(await closedEditor.locator('input.name').inputValue()).toBe('');
+    await closeLauncher(launched);
+  });
+
   test('editing writes a fresh record: no default name, no reuse for a folder', async () => {
     const launched = await start(layout(), { storage: { 'tessarin.language': 'de' } });
     const { page } = launched;
@@ -427,6 +444,22 @@ describe('running programs', () => {
     await expect.poll(listText).toBe('Couldn’t list running apps.');
     await page.keyboard.type('nothing');
     expect(await listText()).toBe('Couldn’t list running apps.');
+    await closeLauncher(launched);
+  });
+
+  test('an answer that arrives after the list was closed is dropped', async () => {
+    const answer = deferred<unknown>();
+    const launched = await start(layout(), { handlers: { running_programs: () => answer.promise } });
+    const { page, host } = launched;
+    await page.getByRole('button', { name: 'Add shortcut' }).first().click();
+    await page.getByRole('button', { name: 'Choose from running apps' }).click();
+    await waitForCall(host, 'running_programs');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => openDialogCount(page)).toBe(1);
+    answer.resolve(PROGRAMS);
+    await page.waitForTimeout(150);
+    expect(await page.locator('dialog.programs .window-choice').count()).toBe(0);
+    expect(host.callsOf('icon').map((args) => args.path)).not.toContain('C:\\z\\zed.exe');
     await closeLauncher(launched);
   });
 
