@@ -190,6 +190,34 @@ describe('recording taps', () => {
     expect(up(s, 'ControlLeft', 320)).toEqual({ kind: 'ignore' });
   });
 
+  // Times of a tap and of a second tap of the left Ctrl, against an interval of 300 ms.
+  it.each([
+    ['held exactly the interval', [0, 300], 'tap:ControlLeft:1::300'],
+    ['held one millisecond longer', [0, 301], null],
+    ['a second release exactly the interval after the first', [0, 50, 200, 350], 'tap:ControlLeft:2::300'],
+    ['a second release one millisecond later', [0, 50, 200, 351], 'tap:ControlLeft:1::300'],
+  ])('%s', (_, times, recorded) => {
+    const s = newRecorderState();
+    let result: unknown = null;
+    for (let n = 0; n < times.length; n += 2) {
+      down(s, 'ControlLeft', times[n]);
+      result = up(s, 'ControlLeft', times[n + 1]);
+    }
+    expect(result).toEqual(recorded === null ? { kind: 'ignore' } : { kind: 'record', hotkey: recorded });
+  });
+
+  it.each([
+    ['with another modifier held than the first tap', 'ControlLeft', 'ShiftLeft', 'tap:ControlLeft:1:ShiftLeft:300'],
+    ['of another key than the first tap', 'AltLeft', '', 'tap:AltLeft:1::300'],
+  ])('a second tap %s is a single tap', (_, second, held, recorded) => {
+    const s = newRecorderState();
+    down(s, 'ControlLeft', 0);
+    up(s, 'ControlLeft', 40);
+    if (held) down(s, held, 60);
+    down(s, second, 80);
+    expect(up(s, second, 120)).toEqual({ kind: 'record', hotkey: recorded });
+  });
+
   it('a modifier that went down before the field had the focus is not a tap', () => {
     const s = newRecorderState();
     expect(up(s, 'ControlLeft', 10)).toEqual({ kind: 'ignore' });

@@ -130,6 +130,31 @@ describe('hot key recorder', () => {
     await closeLauncher(launched);
   });
 
+  test('the field forgets held keys and an earlier tap when it loses and regains the focus', async () => {
+    const launched = await start();
+    const { page } = launched;
+    await openSettings(page);
+    const refocus = async () => {
+      await field(page).evaluate((input) => (input as HTMLInputElement).blur());
+      await field(page).focus();
+    };
+    await field(page).focus();
+    // A Ctrl pressed before the focus moved is no tap when it goes up afterwards.
+    await page.keyboard.down('ControlLeft');
+    await refocus();
+    await page.keyboard.up('ControlLeft');
+    expect(await field(page).inputValue()).toBe('Ctrl + Alt + Space');
+    // A tap before the focus moved does not make the next one a double tap.
+    await page.keyboard.press('ControlLeft');
+    expect(await field(page).inputValue()).toBe('Left Ctrl');
+    await refocus();
+    await page.keyboard.press('ControlLeft');
+    expect(await field(page).inputValue()).toBe('Left Ctrl');
+    await page.keyboard.press('ControlLeft');
+    expect(await field(page).inputValue()).toBe('Left Ctrl × 2');
+    await closeLauncher(launched);
+  });
+
   test('AltGr, reported as left Ctrl with right Alt, records a tap of right Alt', async () => {
     const launched = await start();
     const { page } = launched;
