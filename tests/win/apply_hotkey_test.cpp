@@ -149,6 +149,8 @@ TEST_F(ApplyHotkey, RefusedTapRemovalReleasesTheNewAccelerator) {
     const RAWINPUTDEVICE earlier{1, 6, RIDEV_INPUTSINK, other};
     ASSERT_TRUE(RegisterRawInputDevices(&earlier, 1, sizeof earlier));
     ASSERT_EQ(apply("tap:ControlLeft:2::300"), std::nullopt);
+    // Left with the tap hot key as the only registration, which the test's end removes.
+    const TapRegistrationOnExit restore(KeyboardInputRegistration::ActiveNoPrior);
     DestroyWindow(other);
     // An earlier registration that the system no longer takes back (see the raw input tests).
     TAP_STATE.lock()->saved_target = nullptr;
@@ -158,8 +160,6 @@ TEST_F(ApplyHotkey, RefusedTapRemovalReleasesTheNewAccelerator) {
     EXPECT_EQ(stored_accelerator(*test_app->app), std::nullopt);
     EXPECT_EQ(tap_registration(), KeyboardInputRegistration::ActiveWithPrior);
     EXPECT_TRUE(shows_after(double_ctrl_tap()));
-
-    TAP_STATE.lock()->registration = KeyboardInputRegistration::ActiveNoPrior;
 }
 
 TEST_F(ApplyHotkey, StartupChoiceIsWrittenWithTheHotkey) {

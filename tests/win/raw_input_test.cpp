@@ -135,6 +135,8 @@ TEST_F(RawInput, RefusedRemovalKeepsTheTapHotkeyWorking) {
     const RAWINPUTDEVICE earlier{1, 6, RIDEV_INPUTSINK, other};
     ASSERT_TRUE(RegisterRawInputDevices(&earlier, 1, sizeof earlier));
     install("tap:ControlLeft:2::300");
+    // Left with the tap hot key as the only registration, which the test's end removes.
+    const TapRegistrationOnExit restore(KeyboardInputRegistration::ActiveNoPrior);
     DestroyWindow(other);
     // Wine takes back a registration for a destroyed window; one that asks for input in the
     // background without a target window it refuses, as Windows does.
@@ -144,7 +146,6 @@ TEST_F(RawInput, RefusedRemovalKeepsTheTapHotkeyWorking) {
     EXPECT_EQ(registration_state(), KeyboardInputRegistration::ActiveWithPrior);
     EXPECT_EQ(keyboard_registration().target, test_app->window);
     EXPECT_TRUE(shows_after(joined({ctrl_tap(), ctrl_tap()})));
-    TAP_STATE.lock()->registration = KeyboardInputRegistration::ActiveNoPrior;
 }
 
 TEST_F(RawInput, DoubleTapFromAnotherProcessTogglesTheWindow) {

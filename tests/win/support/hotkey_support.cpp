@@ -210,3 +210,9 @@ KeyboardRegistration keyboard_registration() {
     }
     return {};
 }
+
+TapRegistrationOnExit::~TapRegistrationOnExit() {
+    auto state = TAP_STATE.lock();
+    if (state.usable())
+        state->registration = on_exit_;
+}

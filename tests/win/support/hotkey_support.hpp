@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "app/raw_input.hpp"
 #include "shell/app.hpp"
 #include "shell/global_hotkey.hpp"
 #include "shell/webview_window.hpp"
@@ -66,6 +67,20 @@ class HeldHotkey {
 
 // Whether no window of the desktop holds this combination: tries to register it for a moment.
 bool combination_free(UINT modifiers, UINT vk);
+
+// Sets the process-wide tap state's registration to `on_exit` when it goes, also when a test
+// stops at a failed assertion: a test that left the state as the system would not have it would
+// otherwise break the tests after it.
+class TapRegistrationOnExit {
+  public:
+    explicit TapRegistrationOnExit(KeyboardInputRegistration on_exit) : on_exit_(on_exit) {}
+    TapRegistrationOnExit(const TapRegistrationOnExit&) = delete;
+    TapRegistrationOnExit& operator=(const TapRegistrationOnExit&) = delete;
+    ~TapRegistrationOnExit();
+
+  private:
+    KeyboardInputRegistration on_exit_;
+};
 
 // The process's raw input registration for the keyboard, if any.
 struct KeyboardRegistration {
