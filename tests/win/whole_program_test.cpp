@@ -18,8 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fixture_process.hpp"
+#include "support/hotkey_support.hpp"
 #include "support/paths.hpp"
 #include "support/program_copy.hpp"
+#include "support/tessarin_process.hpp"
 
 namespace {
 
@@ -246,6 +249,51 @@ TEST_F(RunningProgram, AnswersCommandsAndTheirRejections) {
     ASSERT_TRUE(reset.has_value());
     EXPECT_EQ(reset->status, 200);
     EXPECT_EQ(reset->body, "false"); // not started with --simulate-first-run
+}
+
+// The shipped program's raw-input subclass: a tap spec applied through the command, then taps that
+// another process sends show the hidden window and hide it again; a double tap's first tap alone
+// shows nothing.
+TEST_F(RunningProgram, TapHotkeyTogglesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const HWND main = find_process_window(process_.dwProcessId, L"TessarinWebviewWindow", 5000);
+    ASSERT_TRUE(main);
+    const auto visible = [&] {
+        return IsWindowVisible(main) != FALSE;
+    };
+    struct Case {
+        const char* spec;
+        unsigned vk;
+        unsigned scan;
+        int taps;
+    };
+    const Case cases[] = {
+        {"tap:ControlLeft:1::300", VK_CONTROL, 0x1D, 1},
+        {"tap:ShiftRight:2::600", VK_RSHIFT, 0x36, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        const auto applied = call("apply_settings", json{{"hotkey", c.spec}, {"startup", nullptr}});
+        ASSERT_TRUE(applied.has_value());
+        ASSERT_EQ(applied->body, "null");
+        ASSERT_FALSE(visible());
+        std::vector<std::string> steps;
+        for (int tap = 0; tap < c.taps; ++tap) {
+            const auto one = key_tap(c.vk, c.scan);
+            steps.insert(steps.end(), one.begin(), one.end());
+        }
+        if (c.taps > 1) {
+            ASSERT_TRUE(send_keys(key_tap(c.vk, c.scan)));
+            // Past the interval, so the next taps start afresh.
+            Sleep(800);
+            EXPECT_FALSE(visible());
+        }
+        ASSERT_TRUE(send_keys(steps));
+        EXPECT_TRUE(eventually(visible, 5000)) << "the taps did not show the window";
+        ASSERT_TRUE(send_keys(steps));
+        EXPECT_TRUE(eventually([&] { return !visible(); }, 5000))
+            << "the taps did not hide the window";
+    }
 }
 
 } // namespace
