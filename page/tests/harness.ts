@@ -78,6 +78,8 @@ export interface HostOptions {
   openDialog?: CommandHandler;
   /** Storage keys whose writes throw, as a full or unavailable storage does. */
   failingWrites?: string[];
+  /** Storage keys whose writes are silently lost: no exception, nothing stored. */
+  droppedWrites?: string[];
   viewport?: { width: number; height: number };
   /** Physical pixels per CSS pixel (window.devicePixelRatio). */
   deviceScaleFactor?: number;
@@ -230,22 +232,27 @@ export async function openLauncher(browser: Browser, options: HostOptions = {}):
   const host = new ScriptedHost(options);
   await context.route(`${ORIGIN}/**`, (route) => host.route(route));
   await context.addInitScript(
-    ({ storage, failing }) => {
+    ({ storage, failing, dropped }) => {
       if (!sessionStorage.getItem('harness.seeded')) {
         sessionStorage.setItem('harness.seeded', '1');
         for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
       }
-      if (failing.length > 0) {
+      if (failing.length > 0 || dropped.length > 0) {
         const setItem = Storage.prototype.setItem;
         Storage.prototype.setItem = function (key: string, value: string) {
           if (this === localStorage && failing.includes(key)) {
             throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
           }
+          if (this === localStorage && dropped.includes(key)) return;
           setItem.call(this, key, value);
         };
       }
     },
-    { storage: options.storage ?? {}, failing: options.failingWrites ?? [] },
+    {
+      storage: options.storage ?? {},
+      failing: options.failingWrites ?? [],
+      dropped: options.droppedWrites ?? [],
+    },
   );
   const page = await context.newPage();
   const errors: string[] = [];

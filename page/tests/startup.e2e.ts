@@ -187,13 +187,13 @@ describe('start-up', () => {
     await closeLauncher(launched);
   });
 
-  test('a first layout that does not read back is reported and not used', async () => {
-    const launched = await start({
-      handlers: { defaults: () => SUGGESTIONS },
-      failingWrites: ['tessarin.layout.v1'],
-    });
+  test.each([
+    ['refused with an exception', { failingWrites: ['tessarin.layout.v1'] }, 'quota'],
+    ['silently lost', { droppedWrites: ['tessarin.layout.v1'] }, 'Couldn’t save the layout'],
+  ])('a first layout whose write is %s is reported and not used', async (_, storage, shown) => {
+    const launched = await start({ handlers: { defaults: () => SUGGESTIONS }, ...storage });
     const { page, host } = launched;
-    await expect.poll(() => page.locator('[role=alert]').textContent()).toContain('quota');
+    await expect.poll(() => page.locator('[role=alert]').textContent()).toContain(shown);
     expect(host.callsOf('ready')[0]).toEqual({
       hotkey: 'Ctrl+Alt+Space',
       imported: null,
