@@ -463,6 +463,23 @@ describe('running programs', () => {
     await closeLauncher(launched);
   });
 
+  test('a picked program name longer than typing allows can be saved after an edit', async () => {
+    const long = `Contoso ${'Enterprise '.repeat(9)}Suite`; // 113 characters
+    const launched = await start(layout(), {
+      handlers: { running_programs: () => [{ name: long, path: 'C:\\c\\suite.exe', background: false }] },
+    });
+    const { page } = launched;
+    await page.locator('section[data-g="1"] .cell[data-i="0"] .slot').click();
+    await page.getByRole('button', { name: 'Choose from running apps' }).click();
+    await page.locator('dialog[open] .window-choice').click();
+    await expect.poll(() => nameField(page).inputValue()).toBe(long);
+    await nameField(page).press('End');
+    await nameField(page).press('Backspace');
+    await save(page).click();
+    await expect.poll(async () => (await stored(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
+    await closeLauncher(launched);
+  });
+
   test('a click on an entry picks it', async () => {
     const launched = await start(layout(), { handlers: { running_programs: () => PROGRAMS } });
     const { page } = launched;
