@@ -8,7 +8,12 @@ constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    base64_append(out, bytes);
+    return out;
+}
+
+void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group =
@@ -28,5 +33,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
         out.push_back(rest == 2 ? ALPHABET[(group >> 6) & 63] : '=');
         out.push_back('=');
     }
-    return out;
 }

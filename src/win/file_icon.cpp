@@ -1,5 +1,6 @@
 #include "win/file_icon.hpp"
 
+#include <span>
 #include <utility>
 
 #include <shellapi.h>
@@ -17,24 +18,19 @@ namespace {
 constexpr LONG MAX_ICON_SIDE = 1024;
 constexpr int REQUESTED_SIDE = 256;
 
-// The bytes written to a memory stream, read back from its start.
-std::optional<std::vector<std::uint8_t>> stream_bytes(IStream& stream) {
+// The data URL of the PNG that an HGLOBAL stream holds, read in place.
+std::optional<std::string> stream_data_url(IStream& stream) {
     STATSTG stat{};
-    if (FAILED(stream.Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.HighPart != 0)
+    HGLOBAL memory = nullptr;
+    if (FAILED(stream.Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.HighPart != 0 ||
+        FAILED(GetHGlobalFromStream(&stream, &memory)))
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(stat.cbSize.LowPart);
-    LARGE_INTEGER start{};
-    ULONG read = 0;
-    if (FAILED(stream.Seek(start, STREAM_SEEK_SET, nullptr)) ||
-        FAILED(stream.Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) ||
-        read != bytes.size())
+    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(memory));
+    if (bytes == nullptr)
         return std::nullopt;
-    return bytes;
-}
-
-void swap_red_and_blue(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        std::swap(pixels[i], pixels[i + 2]);
+    std::string url = png_data_url(std::span(bytes, stat.cbSize.LowPart));
+    GlobalUnlock(memory);
+    return url;
 }
 
 // The shell's own large icon of a path, read from the icon's colour bitmap.
@@ -54,12 +50,41 @@ std::optional<BitmapPixels> shell_file_icon_pixels(const std::wstring& path) {
     return read_bitmap_pixels(colour.get());
 }
 
+// Converts the pixels in place into the byte order that the encoder takes (Wine's takes blue
+// first; the PNG it writes is RGBA either way) and encodes them, so the pixels are neither copied
+// nor swapped twice.
 std::optional<std::string> pixels_data_url(BitmapPixels pixels) {
-    bgra_icon_to_rgba(pixels.bytes);
-    const auto png = encode_png_rgba(pixels.width, pixels.height, pixels.bytes);
-    if (!png)
+    ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(factory.put()))))
         return std::nullopt;
-    return png_data_url(*png);
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
+        return std::nullopt;
+    ComPtr<IWICBitmapEncoder> encoder;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
+        FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)))
+        return std::nullopt;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    if (FAILED(encoder->CreateNewFrame(frame.put(), options.put())) ||
+        FAILED(frame->Initialize(options.get())) ||
+        FAILED(frame->SetSize(pixels.width, pixels.height)))
+        return std::nullopt;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppRGBA;
+    if (FAILED(frame->SetPixelFormat(&format)))
+        return std::nullopt;
+    if (format == GUID_WICPixelFormat32bppRGBA)
+        convert_icon_pixels(pixels.bytes, IconChannels::rgba);
+    else if (format == GUID_WICPixelFormat32bppBGRA)
+        convert_icon_pixels(pixels.bytes, IconChannels::bgra);
+    else
+        return std::nullopt;
+    if (FAILED(frame->WritePixels(pixels.height, pixels.width * 4,
+                                  static_cast<UINT>(pixels.bytes.size()), pixels.bytes.data())) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
+        return std::nullopt;
+    return stream_data_url(*stream.get());
 }
 
 } // namespace
@@ -95,43 +120,6 @@ std::optional<BitmapPixels> read_bitmap_pixels(HBITMAP bitmap) {
     return pixels;
 }
 
-std::optional<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, std::uint32_t height,
-                                                         std::span<const std::uint8_t> rgba) {
-    if (rgba.size() != std::size_t{width} * height * 4)
-        return std::nullopt;
-    ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(factory.put()))))
-        return std::nullopt;
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
-        return std::nullopt;
-    ComPtr<IWICBitmapEncoder> encoder;
-    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
-        FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)))
-        return std::nullopt;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    ComPtr<IPropertyBag2> options;
-    if (FAILED(encoder->CreateNewFrame(frame.put(), options.put())) ||
-        FAILED(frame->Initialize(options.get())) || FAILED(frame->SetSize(width, height)))
-        return std::nullopt;
-    // The encoder may take its input in another byte order (Wine's takes blue first); the PNG
-    // it writes is RGBA either way.
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppRGBA;
-    if (FAILED(frame->SetPixelFormat(&format)))
-        return std::nullopt;
-    std::vector<std::uint8_t> input(rgba.begin(), rgba.end());
-    if (format == GUID_WICPixelFormat32bppBGRA)
-        swap_red_and_blue(input);
-    else if (format != GUID_WICPixelFormat32bppRGBA)
-        return std::nullopt;
-    if (FAILED(
-            frame->WritePixels(height, width * 4, static_cast<UINT>(input.size()), input.data())) ||
-        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
-        return std::nullopt;
-    return stream_bytes(*stream.get());
-}
-
 std::optional<std::string> icon_bitmap_data_url(UniqueBitmap bitmap) {
     auto pixels = read_bitmap_pixels(bitmap.get());
     bitmap.reset();
@@ -164,7 +152,8 @@ std::optional<std::string> file_icon_data_url(const std::string& path) {
     if (!has_visible_pixel(pixels->bytes)) {
         // Wine's image factory answers blank bitmaps while its shell draws file icons for real;
         // on Windows the factory's image is the only source.
-        if (!running_under_wine())
+        static const bool under_wine = running_under_wine();
+        if (!under_wine)
             return std::nullopt;
         pixels = shell_file_icon_pixels(wide_path);
         if (!pixels || !has_visible_pixel(pixels->bytes))

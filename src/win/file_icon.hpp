@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,7 @@ struct BitmapPixels {
 };
 std::optional<BitmapPixels> read_bitmap_pixels(HBITMAP bitmap);
 
-// A non-interlaced 8-bit RGBA PNG of `rgba` (width × height × 4 bytes, rows top-down) through the
-// Windows Imaging Component; none on any encoder error. The thread must be in a COM apartment.
-std::optional<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, std::uint32_t height,
-                                                         std::span<const std::uint8_t> rgba);
-
-// Reads, converts and encodes an icon bitmap into its data URL; the bitmap is deleted once read.
-// The thread must be in a COM apartment.
+// Reads, converts and encodes an icon bitmap into its data URL (a non-interlaced 8-bit RGBA PNG
+// through the Windows Imaging Component); none for a bitmap with no visible pixel or on any
+// error. The bitmap is deleted once read. The thread must be in a COM apartment.
 std::optional<std::string> icon_bitmap_data_url(UniqueBitmap bitmap);

@@ -35,6 +35,17 @@ TEST(IconPixels, OneNonZeroAlphaAnywhereKeepsEveryAlpha) {
     EXPECT_EQ(pixels[4 * 4 + 3], 0x01);
 }
 
+TEST(IconPixels, BlueFirstOrderKeepsChannelsAndAppliesTheSameOpacity) {
+    std::vector<std::uint8_t> without_alpha = {0x10, 0x20, 0x30, 0x00, 0xAA, 0xBB, 0xCC, 0x00};
+    convert_icon_pixels(without_alpha, IconChannels::bgra);
+    EXPECT_EQ(without_alpha,
+              (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0xFF, 0xAA, 0xBB, 0xCC, 0xFF}));
+    std::vector<std::uint8_t> with_alpha = {0x10, 0x20, 0x30, 0x00, 0xAA, 0xBB, 0xCC, 0x01};
+    const auto read = with_alpha;
+    convert_icon_pixels(with_alpha, IconChannels::bgra);
+    EXPECT_EQ(with_alpha, read);
+}
+
 TEST(IconPixels, OnlyAnAllZeroBitmapHasNoVisiblePixel) {
     struct Case {
         const char* name;
