@@ -35,9 +35,22 @@ TEST(ShellExeForTitle, MapsConsoleTitlesToShells) {
 }
 
 TEST(ConsoleHostKey, Suffixes) {
-    EXPECT_TRUE(is_console_host_key("c:\\windows\\system32\\conhost.exe"));
-    EXPECT_TRUE(is_console_host_key("c:\\x\\openconsole.exe"));
-    EXPECT_TRUE(is_console_host_key("c:\\x\\windowsterminal.exe"));
-    EXPECT_FALSE(is_console_host_key("c:\\x\\myconhost.exe"));
-    EXPECT_FALSE(is_console_host_key("conhost.exe"));
+    const struct {
+        const char* key;
+        bool console_host;
+    } cases[] = {
+        {"c:\\windows\\system32\\conhost.exe", true},
+        {"c:\\x\\openconsole.exe", true},
+        {"c:\\x\\windowsterminal.exe", true},
+        // The file name alone, without the separator before it, is another program's.
+        {"c:\\x\\myconhost.exe", false},
+        {"c:\\x\\myopenconsole.exe", false},
+        {"c:\\x\\mywindowsterminal.exe", false},
+        {"conhost.exe", false},
+        {"openconsole.exe", false},
+        {"windowsterminal.exe", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_console_host_key(c.key), c.console_host) << c.key;
+    }
 }

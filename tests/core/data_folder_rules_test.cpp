@@ -29,23 +29,39 @@ class ExecutableFolder : public ::testing::Test {
     fs::path folder_;
 };
 
-TEST_F(ExecutableFolder, NoMarkerMeansInstalled) {
-    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
-}
-
-TEST_F(ExecutableFolder, AnEmptyMarkerFileMeansPortable) {
-    std::ofstream(marker()).close();
-    EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
-}
-
-TEST_F(ExecutableFolder, AMarkerFileWithContentMeansPortable) {
-    std::ofstream(marker()) << "anything at all\n";
-    EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
-}
-
-TEST_F(ExecutableFolder, AFolderOfThatNameDoesNotCount) {
-    fs::create_directory(marker());
-    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
+// What stands at the marker's path decides: a file, empty or not, makes the copy portable; nothing,
+// a folder or a link to a folder leaves it installed.
+TEST_F(ExecutableFolder, WhatStandsAtTheMarkerPath) {
+    const struct {
+        const char* what;
+        void (*plant)(const fs::path& marker, const fs::path& folder);
+        bool portable;
+    } cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, false},
+        {"an empty file",
+         [](const fs::path& marker, const fs::path&) { std::ofstream(marker).close(); }, true},
+        {"a file with content",
+         [](const fs::path& marker, const fs::path&) {
+             std::ofstream(marker) << "anything at all\n";
+         },
+         true},
+        {"a folder", [](const fs::path& marker, const fs::path&) { fs::create_directory(marker); },
+         false},
+        {"a link to a folder",
+         [](const fs::path& marker, const fs::path& folder) {
+             fs::create_directory(folder / "dir");
+             fs::create_directory_symlink(folder / "dir", marker);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(marker());
+        fs::remove_all(folder_ / "dir");
+        c.plant(marker(), folder_);
+        const std::optional<fs::path> expected =
+            c.portable ? std::optional<fs::path>(folder_ / "Data") : std::nullopt;
+        EXPECT_EQ(portable_data_dir_beside(exe()), expected) << c.what;
+    }
 }
 
 TEST_F(ExecutableFolder, LinksAreFollowed) {
@@ -53,12 +69,6 @@ TEST_F(ExecutableFolder, LinksAreFollowed) {
     fs::create_symlink(folder_ / "real-marker", marker());
     EXPECT_EQ(portable_data_dir_beside(exe()), folder_ / "Data");
     fs::remove(folder_ / "real-marker"); // now dangling
-    EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
-}
-
-TEST_F(ExecutableFolder, ALinkToAFolderDoesNotCount) {
-    fs::create_directory(folder_ / "dir");
-    fs::create_directory_symlink(folder_ / "dir", marker());
     EXPECT_EQ(portable_data_dir_beside(exe()), std::nullopt);
 }
 

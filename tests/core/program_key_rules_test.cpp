@@ -63,6 +63,8 @@ TEST(ProgramKeyFor, FoldsAliasesAndPackageVersions) {
          "c:\\program files\\windowsapps\\acme.notes_2.1.0_x64__pub\\notes.exe"},
         {"C:\\Program Files\\WindowsApps\\Acme.Notes_2.1.0.70000_x64__pub\\Notes.exe",
          "c:\\program files\\windowsapps\\acme.notes_2.1.0.70000_x64__pub\\notes.exe"},
+        {"C:\\Program Files\\WindowsApps\\Acme.Notes_2.1.0.65536_x64__pub\\Notes.exe",
+         "c:\\program files\\windowsapps\\acme.notes_2.1.0.65536_x64__pub\\notes.exe"},
         {"C:\\Program Files\\WindowsApps\\Acme.Notes_2.1.0.5_x64_pub\\Notes.exe",
          "c:\\program files\\windowsapps\\acme.notes_2.1.0.5_x64_pub\\notes.exe"},
         {"C:\\Program Files\\WindowsApps\\Acme.Notes_2.1.0.5_x64__pub_extra\\Notes.exe",

@@ -225,6 +225,22 @@ TEST(TapDetector, ResetForgetsHeldKeysAndPendingTap) {
     EXPECT_TRUE(detector.feed(double_left_ctrl, lctrl, false, 1070));
 }
 
+// Any other key, down or up, cancels the press and a pending first tap but leaves the modifiers
+// that are held as they are.
+TEST(TapDetector, OtherKeyLeavesHeldModifiersAsTheyAre) {
+    TapDetector detector;
+    EXPECT_FALSE(detector.feed(double_left_ctrl, lctrl, true, 1000));
+    EXPECT_FALSE(detector.feed(double_left_ctrl, rctrl, true, 1005));
+    const auto held = detector.held_bits;
+    ASSERT_NE(held, 0);
+    for (const bool down : {true, false}) {
+        EXPECT_FALSE(detector.feed(double_left_ctrl, 0, down, 1010));
+        EXPECT_EQ(detector.held_bits, held) << down;
+        EXPECT_FALSE(detector.armed);
+        EXPECT_FALSE(detector.first_tap_pending);
+    }
+}
+
 TEST(TapDetector, StrayReleaseChangesNothing) {
     TapDetector detector;
     EXPECT_FALSE(detector.feed(single_left_ctrl, lctrl, true, 1000));

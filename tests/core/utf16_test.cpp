@@ -43,3 +43,24 @@ TEST(Utf8ToUtf16, RoundTripsAndReplacesIllFormedBytes) {
     const std::string text = "C:\\Users\\ÄRGER\\Έγγραφα\\\xF0\x90\x90\x80.exe";
     EXPECT_EQ(wide_to_string(utf8_to_utf16(text)), text);
 }
+
+// Pairs at the edges of both surrogate ranges, as in U+1F3FF (D83C DFFF), go both ways.
+TEST(Utf16, SurrogatePairsAtTheEdgesRoundTrip) {
+    const struct {
+        std::u16string units;
+        std::string text;
+    } cases[] = {
+        {{0xD800, 0xDC00}, "\xF0\x90\x80\x80"}, // U+10000
+        {{0xD83C, 0xDFFF}, "\xF0\x9F\x8F\xBF"}, // U+1F3FF
+        {{0xD83D, 0xDC00}, "\xF0\x9F\x90\x80"}, // U+1F400
+        {{0xDBFF, 0xDC00}, "\xF4\x8F\xB0\x80"}, // U+10FC00
+        {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"}, // U+10FFFF
+        {{0xD7FF}, "\xED\x9F\xBF"},             // just below the surrogates
+        {{0xE000}, "\xEE\x80\x80"},             // just above them
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wide_to_string(c.units), c.text);
+        EXPECT_EQ(wide_to_string_strict(c.units), c.text);
+        EXPECT_EQ(utf8_to_utf16(c.text), c.units);
+    }
+}
