@@ -17,6 +17,7 @@
 #include "app/page_lifecycle.hpp"
 #include "core/command_args.hpp"
 #include "core/utf16.hpp"
+#include "support/child_case.hpp"
 #include "support/hkcu_sandbox.hpp"
 #include "support/hotkey_support.hpp"
 #include "support/paths.hpp"
@@ -89,13 +90,15 @@ class ChildRun {
         fs::remove_all(folder_, ignored);
     }
 
-    // Runs the child case with the switches; its exit code (0 when all its checks passed).
-    int run(const wchar_t* name, std::vector<std::wstring> switches) {
+    // Runs the child case with the switches; its exit code (0 when all its checks passed). A
+    // case that did not run to its end fails the calling test.
+    int run(const wchar_t* name, const std::vector<std::wstring>& switches) {
         SetEnvironmentVariableW(child_variable, name);
-        switches.push_back(std::wstring(L"--gtest_filter=LifecycleChild.") + name);
-        const int code = run_program((folder_ / L"child.exe").wstring(), switches, 60000);
+        const ChildCase child = run_child_case((folder_ / L"child.exe").wstring(),
+                                               std::wstring(L"LifecycleChild.") + name, switches);
         SetEnvironmentVariableW(child_variable, nullptr);
-        return code;
+        EXPECT_TRUE(child.completed) << "the child case did not run: " << wide_to_string(name);
+        return child.exit_code;
     }
     fs::path data() const { return folder_ / L"Data"; }
 
