@@ -97,6 +97,24 @@ TEST_F(ApplyHotkey, TheSameAcceleratorAgainIsNotRegisteredAgain) {
     EXPECT_TRUE(shows_after(press_ctrl_alt(VK_F9, 0x43)));
 }
 
+// The accelerator toggles on its press: the window comes up while the keys are still down, and
+// their release toggles nothing.
+TEST_F(ApplyHotkey, AcceleratorTogglesOnThePressNeverOnTheRelease) {
+    const auto visible = [&] {
+        return IsWindowVisible(test_app->window) != FALSE;
+    };
+    ASSERT_FALSE(visible());
+    const bool pressed =
+        send_keys({key_down(VK_CONTROL, 0x1D), key_down(VK_MENU, 0x38), key_down(VK_F9, 0x43)});
+    const bool shown_on_press = pump_until(visible, 1500);
+    const bool released =
+        send_keys({key_up(VK_F9, 0x43), key_up(VK_MENU, 0x38), key_up(VK_CONTROL, 0x1D)});
+    pump_for(300);
+    EXPECT_TRUE(pressed && released);
+    EXPECT_TRUE(shown_on_press);
+    EXPECT_TRUE(visible()) << "the release toggled the window again";
+}
+
 TEST_F(ApplyHotkey, RefusedTextsTouchNothing) {
     const auto before = stored_accelerator(*test_app->app);
     for (const char* text :

@@ -91,6 +91,30 @@ struct DropFixture : ::testing::Test {
     }
 };
 
+// Files are taken as a copy only: a source that offers no copy is refused on every step.
+TEST_F(DropFixture, OnlyASourceThatOffersACopyIsAccepted) {
+    FileListData data({L"C:\\Users\\me\\notes.txt"});
+    const struct {
+        DWORD offered;
+        DWORD answered;
+    } cases[] = {
+        {DROPEFFECT_MOVE, DROPEFFECT_NONE},
+        {DROPEFFECT_LINK, DROPEFFECT_NONE},
+        {DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_NONE},
+        {DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        DWORD effect = c.offered;
+        ASSERT_EQ(target->DragEnter(&data, MK_LBUTTON, POINTL{110, 70}, &effect), S_OK);
+        EXPECT_EQ(effect, c.answered);
+        effect = c.offered;
+        ASSERT_EQ(target->DragOver(MK_LBUTTON, POINTL{150, 90}, &effect), S_OK);
+        EXPECT_EQ(effect, c.answered);
+        ASSERT_EQ(target->DragLeave(), S_OK);
+    }
+}
+
 TEST_F(DropFixture, FilesDraggedOverTheWindowGiveTheFourEventsWithPathsAndClientPositions) {
     FileListData data({L"C:\\Users\\me\\notes.txt", L"C:\\Program Files\\Äpp\\app.exe"});
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;

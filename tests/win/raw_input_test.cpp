@@ -250,6 +250,17 @@ TEST_F(RawInput, LosingActivationEndsRecordingAndResets) {
     EXPECT_EQ(TAP_STATE.lock()->detector.held_bits, 0);
 }
 
+// Without the application handle that the subclass leaves, a tap could toggle nothing: a tap hot
+// key is refused and nothing is registered.
+TEST_F(RawInput, WithoutTheApplicationHandleATapSpecIsRefused) {
+    App* const handle = APP_HANDLE.exchange(nullptr);
+    const auto refused = register_tap_hotkey(test_app->window, spec_of("tap:ControlLeft:1::300"));
+    APP_HANDLE.store(handle);
+    EXPECT_EQ(refused, TapRegistrationResult(std::string("@inputError")));
+    EXPECT_EQ(registration_state(), KeyboardInputRegistration::Inactive);
+    EXPECT_FALSE(keyboard_registration().present);
+}
+
 TEST_F(RawInput, NoFeedWhileInactive) {
     EXPECT_FALSE(shows_after(joined({ctrl_tap(), ctrl_tap()})));
     EXPECT_EQ(TAP_STATE.lock()->detector.held_bits, 0);

@@ -245,6 +245,15 @@ TEST_F(RunningProgram, AnswersCommandsAndTheirRejections) {
     EXPECT_EQ(missing->status, 400);
     EXPECT_EQ(missing->body, "@missing");
 
+    // A relative path is missing even when it names a file in the program's current folder.
+    std::ofstream(elsewhere_ / L"present.tessarin-test").close();
+    const auto relative = call("launch", json{{"path", "present.tessarin-test"},
+                                              {"reuse", false},
+                                              {"selected", nullptr},
+                                              {"newWindow", false}});
+    ASSERT_TRUE(relative.has_value());
+    EXPECT_EQ(relative->body, "@missing");
+
     const auto reset = call("reset_layout", json{{"saved", "[]"}});
     ASSERT_TRUE(reset.has_value());
     EXPECT_EQ(reset->status, 200);
