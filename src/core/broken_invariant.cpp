@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <exception>
 
-void broken_invariant(std::string_view what, std::source_location where) {
+void broken_invariant(std::string_view what, const char* file, unsigned line) {
     std::fprintf(stderr, "broken invariant: %.*s (%s:%u)\n", static_cast<int>(what.size()),
-                 what.data(), where.file_name(), static_cast<unsigned>(where.line()));
+                 what.data(), file, line);
     std::fflush(stderr);
     std::_Exit(BROKEN_INVARIANT_EXIT_CODE);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -10,8 +9,10 @@ constexpr int BROKEN_INVARIANT_EXIT_CODE = 3;
 
 // Ends the process at once: writes "broken invariant: ", `what` and the caller's source location
 // to the standard error stream. Nothing unwinds and no destructor runs.
-[[noreturn]] void broken_invariant(std::string_view what,
-                                   std::source_location where = std::source_location::current());
+// `file` and `line` default to the caller's. Not std::source_location: the clang that builds
+// the fuzz targets lacks the built-in it needs with this standard library.
+[[noreturn]] void broken_invariant(std::string_view what, const char* file = __builtin_FILE(),
+                                   unsigned line = __builtin_LINE());
 
 // The text of the exception being handled: its what() for a standard exception, otherwise
 // "unknown exception". Only inside a catch block.
