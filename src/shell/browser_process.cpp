@@ -1,7 +1,10 @@
 #include "shell/browser_process.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <cwchar>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,20 @@
 namespace {
 
 constexpr auto CLOSE_WAIT = std::chrono::seconds(20);
+
+// The browser does the page's work only: no requests of its own through the host's proxy, no
+// work for a first run or a profile's sign-in, no processes beyond the page's.
+constexpr const wchar_t* PAGE_ONLY_ARGUMENTS[] = {
+    L"--disable-background-networking", // update, safe-browsing and suggestion requests
+    L"--disable-component-update",
+    L"--disable-sync",
+    L"--disable-extensions",
+    L"--no-first-run",
+    L"--no-default-browser-check",
+    L"--disable-default-apps",
+    L"--disable-features=SpareRendererForSitePerProcess", // a renderer kept ready for a next tab
+    L"--test-type", // no warning bar over the page for flags such as --no-sandbox
+};
 
 // A setting from the environment; an empty one counts as not set.
 std::optional<std::wstring> environment(const wchar_t* name) {
@@ -84,11 +101,45 @@ struct UnixBrowserFiles {
     std::filesystem::path pid;    // the browser's process id
     std::filesystem::path state;  // the state its windows should have
     std::filesystem::path hidden; // the windows a helper has unmapped
+    std::filesystem::path ended;  // written by the browser's shell once the browser has gone
 
     explicit UnixBrowserFiles(const std::filesystem::path& profile)
         : pid(profile / L"tessarin-browser.pid"), state(profile / L"tessarin-browser.view"),
-          hidden(profile / L"tessarin-browser.hidden") {}
+          hidden(profile / L"tessarin-browser.hidden"), ended(profile / L"tessarin-browser.ended") {
+    }
 };
+
+// Starts the browser through a shell that notes its process id, waits for it and then notes
+// that it has gone. What an earlier browser noted is no concern of this one.
+Status launch_unix_browser(const UnixBrowserFiles& files, std::vector<std::wstring> command,
+                           const std::string& start_url) {
+    const auto pid_path = unix_path(files.pid);
+    const auto ended_path = unix_path(files.ended);
+    if (!pid_path || !ended_path)
+        return Error{"the web view's data folder has no Unix path"};
+    std::error_code ignored;
+    std::filesystem::remove(files.pid, ignored);
+    std::filesystem::remove(files.hidden, ignored);
+    std::filesystem::remove(files.ended, ignored);
+    command.push_back(L"--app=" + utf8_to_wide(start_url));
+    std::vector<std::wstring> wrapped = {
+        L"/bin/sh", L"-c",
+        L"ended=$1; shift; \"$@\" & echo $! >\"$0\"; wait $!; rm -f \"$0\"; : >\"$ended\"",
+        utf8_to_wide(*pid_path), utf8_to_wide(*ended_path)};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    PROCESS_INFORMATION process;
+    if (!start_process(wrapped, process))
+        return last_error("CreateProcessW");
+    close_handles(process);
+    return success();
+}
+
+// The page window's background as the view script takes it: alpha and RRGGBB, hexadecimal.
+std::wstring background_pixel(std::uint32_t rgba) {
+    wchar_t text[9];
+    std::swprintf(text, 9, L"ff%06x", static_cast<unsigned>(rgba >> 8));
+    return text;
+}
 
 // A Linux browser started from Wine: Wine runs it but gives no handle to it, so a shell records
 // its process id in a file and a second shell later sends it SIGTERM (on which Chromium closes
@@ -96,8 +147,19 @@ struct UnixBrowserFiles {
 // are shown and hidden by shell helpers with the X tools, not waited for.
 class UnixBrowser final : public BrowserProcess {
   public:
-    UnixBrowser(UnixBrowserFiles files, bool fullscreen)
-        : files_(std::move(files)), fullscreen_(fullscreen) {}
+    UnixBrowser(UnixBrowserFiles files, std::vector<std::wstring> command,
+                const WindowDefinition& definition)
+        : files_(std::move(files)), command_(std::move(command)),
+          fullscreen_(definition.fullscreen),
+          background_(background_pixel(definition.background_rgba)) {}
+
+    bool ended() const override {
+        return GetFileAttributesW(files_.ended.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    Status start_again(const std::string& start_url) override {
+        return launch_unix_browser(files_, command_, start_url);
+    }
 
     void close_gracefully() override {
         const auto pid_path = unix_path(files_.pid);
@@ -118,7 +180,11 @@ class UnixBrowser final : public BrowserProcess {
     }
 
     void show() override { follow("shown"); }
-    void hide() override { follow("hidden"); }
+    // A browser that has gone has no windows to hide, and its helper would wait for them.
+    void hide() override {
+        if (!ended())
+            follow("hidden");
+    }
 
   private:
     void follow(const char* state) {
@@ -131,13 +197,15 @@ class UnixBrowser final : public BrowserProcess {
         PROCESS_INFORMATION process;
         if (start_process({L"/bin/sh", L"-c", BROWSER_VIEW_SCRIPT, utf8_to_wide(*pid_path),
                            utf8_to_wide(*state_path), utf8_to_wide(*hidden_path),
-                           fullscreen_ ? L"1" : L"0"},
+                           fullscreen_ ? L"1" : L"0", background_},
                           process))
             close_handles(process);
     }
 
     UnixBrowserFiles files_;
+    std::vector<std::wstring> command_; // all but the start address
     bool fullscreen_;
+    std::wstring background_;
 };
 
 BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {
@@ -163,9 +231,11 @@ class WindowsBrowser final : public BrowserProcess {
     }
 
     // Edge's windows are left as they are: the process started may hand its window over to an
-    // Edge already running.
+    // Edge already running, so its end says nothing of the page either.
     void show() override {}
     void hide() override {}
+    bool ended() const override { return false; }
+    Status start_again(const std::string&) override { return success(); }
 
   private:
     PROCESS_INFORMATION process_;
@@ -207,35 +277,23 @@ Result<std::unique_ptr<BrowserProcess>> start_page(const WebServer& server,
     command.push_back(L"--proxy-server=http://127.0.0.1:" + std::to_wstring(server.port()));
     command.push_back(L"--proxy-bypass-list=<-loopback>");
     command.push_back(L"--user-data-dir=" + profile_argument);
-    command.push_back(L"--no-first-run");
-    command.push_back(L"--no-default-browser-check");
+    command.insert(command.end(), std::begin(PAGE_ONLY_ARGUMENTS), std::end(PAGE_ONLY_ARGUMENTS));
     for (const auto& argument :
          split_command_line(utf8_to_utf16(definition.additional_browser_args)))
         command.emplace_back(argument.begin(), argument.end());
-    // Out of sight until its helper has hidden it: showing moves it back over the screen.
+    // Out of sight until its helper has hidden it or placed it over the screen.
     if (unix_program && !definition.visible && definition.fullscreen)
         command.push_back(L"--window-position=-32000,-32000");
-    command.push_back(L"--app=" + utf8_to_wide(server.start_url()));
 
-    PROCESS_INFORMATION process;
     if (unix_program) {
         UnixBrowserFiles files(profile);
-        const auto pid_path = unix_path(files.pid);
-        if (!pid_path)
-            return Error{"the web view's data folder has no Unix path"};
-        // What a previous run noted is no concern of this one; the helpers wait for the new id.
-        std::error_code ignored;
-        std::filesystem::remove(files.pid, ignored);
-        std::filesystem::remove(files.hidden, ignored);
-        std::vector<std::wstring> wrapped = {L"/bin/sh", L"-c", L"echo $$ >\"$0\"; exec \"$@\"",
-                                             utf8_to_wide(*pid_path)};
-        wrapped.insert(wrapped.end(), command.begin(), command.end());
-        if (!start_process(wrapped, process))
-            return last_error("CreateProcessW");
-        close_handles(process);
+        if (Status launched = launch_unix_browser(files, command, server.start_url()); !launched)
+            return Error{launched.error()};
         return std::unique_ptr<BrowserProcess>(
-            std::make_unique<UnixBrowser>(std::move(files), definition.fullscreen));
+            std::make_unique<UnixBrowser>(std::move(files), std::move(command), definition));
     }
+    command.push_back(L"--app=" + utf8_to_wide(server.start_url()));
+    PROCESS_INFORMATION process;
     if (!start_process(command, process))
         return last_error("CreateProcessW");
     return std::unique_ptr<BrowserProcess>(std::make_unique<WindowsBrowser>(process));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "shell/result.hpp"
 
@@ -20,6 +21,11 @@ class BrowserProcess {
     // failures are ignored.
     virtual void show() = 0;
     virtual void hide() = 0;
+    // The browser has gone on its own (its window closed, or it was ended), so the page is gone
+    // with it; a browser whose end cannot be told never counts as ended.
+    virtual bool ended() const = 0;
+    // Starts the browser again as it was first started, with a fresh start address.
+    virtual Status start_again(const std::string& start_url) = 0;
 };
 
 // Starts the browser that renders the page `server` serves. The settings, read from the

@@ -10,35 +10,66 @@
 
 namespace {
 
+// How often a shown page's browser is looked at: once it has gone, as after a close request to
+// its own window, the window is asked to close too, which hides it.
+constexpr UINT BROWSER_WATCH_MS = 250;
+
 class LoopbackPageHost final : public PageHost {
   public:
-    LoopbackPageHost(std::unique_ptr<WebServer> server, std::unique_ptr<BrowserProcess> browser)
-        : server_(std::move(server)), browser_(std::move(browser)) {}
+    LoopbackPageHost(HWND window, std::unique_ptr<WebServer> server,
+                     std::unique_ptr<BrowserProcess> browser)
+        : window_(window), server_(std::move(server)), browser_(std::move(browser)) {}
     ~LoopbackPageHost() override { close(); }
 
+    // A browser that has gone is started again with a fresh start address, so that this showing
+    // finds the page with its stored state.
     void show() override {
-        if (browser_)
-            browser_->show();
+        if (!browser_)
+            return;
+        if (browser_->ended())
+            if (auto url = server_->renew_start_url())
+                (void)browser_->start_again(url.value());
+        browser_->show();
+        SetTimer(window_, watch_id(), BROWSER_WATCH_MS, watch_browser);
     }
     void hide() override {
-        if (browser_)
-            browser_->hide();
+        if (!browser_)
+            return;
+        KillTimer(window_, watch_id());
+        browser_->hide();
     }
-    // The browser takes the focus itself when it is shown.
-    void focus() override {}
+    // Brings the browser's window back over the window, which another window (the open
+    // dialog's owner) may have taken the foreground from.
+    void focus() override {
+        if (browser_ && IsWindowVisible(window_))
+            browser_->show();
+    }
     // The browser's window covers the screen on its own.
     void resize(SIZE) override {}
     void emit(const std::string& event, const std::string& payload_json) override {
         server_->emit(event, payload_json);
     }
     void close() override {
-        if (browser_)
+        if (browser_) {
+            KillTimer(window_, watch_id());
             browser_->close_gracefully();
+        }
         browser_.reset();
         server_->stop();
     }
 
   private:
+    UINT_PTR watch_id() const { return reinterpret_cast<UINT_PTR>(this); }
+
+    static void CALLBACK watch_browser(HWND window, UINT, UINT_PTR id, DWORD) {
+        auto* host = reinterpret_cast<LoopbackPageHost*>(id);
+        if (!host->browser_ || !host->browser_->ended())
+            return;
+        KillTimer(window, id);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+
+    HWND window_;
     std::unique_ptr<WebServer> server_;
     std::unique_ptr<BrowserProcess> browser_;
 };
@@ -66,6 +97,6 @@ Result<std::unique_ptr<PageHost>> start_loopback_page_host(App& app, const PageH
     auto browser = start_page(*server.value(), setup.definition, setup.data_directory);
     if (!browser)
         return Error{browser.error()};
-    return std::unique_ptr<PageHost>(
-        std::make_unique<LoopbackPageHost>(std::move(server.value()), std::move(browser.value())));
+    return std::unique_ptr<PageHost>(std::make_unique<LoopbackPageHost>(
+        setup.window, std::move(server.value()), std::move(browser.value())));
 }

@@ -107,7 +107,20 @@ class Server final : public WebServer {
     std::uint16_t port() const override { return port_; }
 
     std::string start_url() const override {
+        std::lock_guard lock(start_mutex_);
         return std::string(PAGE_ORIGIN) + std::string(START_PATH) + "?token=" + start_token_;
+    }
+
+    Result<std::string> renew_start_url() override {
+        auto token = random_secret();
+        if (!token)
+            return Error{token.error()};
+        {
+            std::lock_guard lock(start_mutex_);
+            start_token_ = std::move(token.value());
+            start_used_ = false;
+        }
+        return start_url();
     }
 
     void emit(std::string event, std::string payload_json) override {
@@ -183,9 +196,12 @@ class Server final : public WebServer {
     }
 
     HttpResponse start_page(const std::string& token) {
-        if (start_used_ || !secrets_equal(token, start_token_))
-            return text_response(403, "forbidden");
-        start_used_ = true;
+        {
+            std::lock_guard lock(start_mutex_);
+            if (start_used_ || !secrets_equal(token, start_token_))
+                return text_response(403, "forbidden");
+            start_used_ = true;
+        }
         HttpResponse response;
         response.status = 302;
         response.headers["Location"] = "/index.html";
@@ -229,6 +245,7 @@ class Server final : public WebServer {
     std::map<std::string, std::set<std::string>> permissions_;
     WebServerRoutes routes_;
     std::string secret_;
+    mutable std::mutex start_mutex_; // the start token is renewed on the event loop's thread
     std::string start_token_;
     bool start_used_ = false;
     std::set<std::shared_ptr<Connection>> streams_;

@@ -32,6 +32,10 @@ class WebServer {
     // start token. Never written to a log.
     virtual std::string start_url() const = 0;
 
+    // A fresh one-time start address for a browser started again after the first one ended;
+    // every earlier one no longer works. Never written to a log.
+    virtual Result<std::string> renew_start_url() = 0;
+
     // Sends an event to every open event stream. Callable from any thread.
     virtual void emit(std::string event, std::string payload_json) = 0;
 
