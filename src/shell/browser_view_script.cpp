@@ -9,7 +9,8 @@
 // as no X tool of the shell sets it; without python3 the windows keep theirs).
 const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(exec 9<"$1" && flock -w 40 9 || exit 0
 i=0
-while [ ! -s "$0" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+# The browser's shell notes its id, and beside it once the browser has gone, that it has gone.
+while [ ! -s "$0" ] && [ ! -e "${0%.pid}.ended" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 pid=$(cat "$0" 2>/dev/null)
 [ -n "$pid" ] || exit 0
 state=$(cat "$1")

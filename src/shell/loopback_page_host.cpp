@@ -30,17 +30,21 @@ class LoopbackPageHost final : public PageHost {
             if (auto url = server_->renew_start_url())
                 (void)browser_->start_again(url.value());
         browser_->show();
+        focused_by_show_ = true;
         SetTimer(window_, watch_id(), BROWSER_WATCH_MS, watch_browser);
     }
     void hide() override {
         if (!browser_)
             return;
         KillTimer(window_, watch_id());
+        focused_by_show_ = false;
         browser_->hide();
     }
     // Brings the browser's window back over the window, which another window (the open
-    // dialog's owner) may have taken the foreground from.
+    // dialog's owner) may have taken the foreground from; a showing has just done so itself.
     void focus() override {
+        if (std::exchange(focused_by_show_, false))
+            return;
         if (browser_ && IsWindowVisible(window_))
             browser_->show();
     }
@@ -70,6 +74,7 @@ class LoopbackPageHost final : public PageHost {
     }
 
     HWND window_;
+    bool focused_by_show_ = false;
     std::unique_ptr<WebServer> server_;
     std::unique_ptr<BrowserProcess> browser_;
 };

@@ -1,0 +1,120 @@
+// The browser that the host starts itself: it draws the page over the whole screen, and when it
+// goes while the launcher is shown (Alt+F4 on its window, or ended by a signal) the launcher
+// hides and the next showing, by the hot key or the tray, starts it again on the stored page.
+import { copyFileSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { driveC, makeFolder, pressKeys } from './desktop';
+import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
+import { EXE, Prefix, runUnix, waitFor } from './wine';
+
+let prefix: Prefix;
+let data: string;
+let host: TessarinHost;
+let browser: PageBrowser | undefined;
+let layout: unknown;
+let captions: string[];
+
+const browserCommand = `/usr/bin/chromium ${process.getuid?.() === 0 ? '--no-sandbox ' : ''}--remote-debugging-port=0`;
+
+/** The page of the browser the host runs now, once that browser has opened its DevTools port. */
+async function attach(): Promise<PageBrowser> {
+  await browser?.close().catch(() => {});
+  browser = await PageBrowser.attach(data);
+  return browser;
+}
+
+/** Waits for the host's browser to be gone, then forgets its DevTools port. */
+async function browserGone(pid: number): Promise<void> {
+  await waitFor('the browser to end', () => (hostBrowserPid(data) === pid ? undefined : true), 30_000);
+  await browser?.close().catch(() => {});
+  browser = undefined;
+  rmSync(join(data, 'DevToolsActivePort'), { force: true });
+}
+
+async function expectStoredPage(): Promise<void> {
+  const page = await attach();
+  await expect.poll(() => page.layout(), { timeout: 60_000 }).toEqual(layout);
+  await expect.poll(() => page.page.locator('main .caption').allTextContents(), { timeout: 30_000 }).toEqual(captions);
+  expect(await page.page.locator('dialog[open]').count()).toBe(0);
+}
+
+beforeAll(async () => {
+  prefix = await Prefix.fresh();
+  makeFolder(prefix, 'C:\\Portable');
+  copyFileSync(EXE, driveC(prefix, 'C:\\Portable\\Tessarin.exe'));
+  writeFileSync(driveC(prefix, 'C:\\Portable\\Tessarin.portable'), '');
+  data = driveC(prefix, 'C:\\Portable\\Data');
+  host = await TessarinHost.start(prefix, {
+    exe: 'C:\\Portable\\Tessarin.exe',
+    browser: { command: browserCommand, profile: data },
+  });
+  const page = await attach();
+  await page.page.locator('dialog[open]').waitFor({ timeout: 60_000 });
+  await page.page.getByRole('button', { name: 'Later' }).click();
+  layout = await waitFor('the stored layout', () => page.layout().then((value) => value ?? undefined));
+  captions = await page.page.locator('main .caption').allTextContents();
+  expect(captions.length).toBeGreaterThan(0);
+  await host.waitVisible(true);
+});
+
+/** The shell helpers that move the browser's windows, still at work for this prefix. */
+function viewHelpers(): number {
+  let count = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(prefix.path) &&
+        readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('tessarin-browser.view')) count++;
+    } catch {
+      // It ended meanwhile.
+    }
+  }
+  return count;
+}
+
+afterAll(async () => {
+  await browser?.close().catch(() => {});
+  // Each showing's helper ends on its own; quitting under one would leave it to the prefix's end.
+  await waitFor('the window helpers to end', () => (viewHelpers() === 0 ? true : undefined), 30_000).catch(() => {});
+  const code = host?.running ? await host.quit() : host?.child.exitCode;
+  await prefix?.dispose();
+  expect(code).toBe(0);
+});
+
+test('the page fills the whole screen, with no warning bar of the browser above it', async () => {
+  const page = await attach();
+  await expect
+    .poll(() => page.page.evaluate(() => [innerWidth, innerHeight, screen.width, screen.height]))
+    .toEqual([1920, 1080, 1920, 1080]);
+});
+
+test('Alt+F4 on the page hides the launcher; the hot key shows the stored page again', async () => {
+  const pid = hostBrowserPid(data)!;
+  expect(pid).toBeDefined();
+  const pressed = await runUnix('xdotool', ['key', 'alt+F4']);
+  expect(pressed.code, pressed.output).toBe(0);
+  await browserGone(pid);
+  await host.waitVisible(false);
+  expect(host.running).toBe(true);
+
+  await pressKeys(prefix, 'Ctrl+Alt+Space');
+  await host.waitVisible(true);
+  await waitFor('a new browser', () => {
+    const now = hostBrowserPid(data);
+    return now !== undefined && now !== pid ? now : undefined;
+  });
+  await expectStoredPage();
+});
+
+test('a browser ended by a signal is started again by the tray, on the stored page', async () => {
+  const pid = hostBrowserPid(data)!;
+  process.kill(pid, 'SIGKILL');
+  await browserGone(pid);
+  await host.waitVisible(false);
+
+  await host.tray('click');
+  await host.waitVisible(true);
+  await expectStoredPage();
+  expect(existsSync(join(data, 'tessarin-browser.pid'))).toBe(true);
+});
