@@ -1,12 +1,12 @@
 // Prints the size of the built script and stylesheet, and how long the page takes to show 500
 // shortcuts in Chromium, each against the same markup built bare in the same browser: the view
-// switch to either view (switch to the next painted frame), and typing one letter that matches
-// every shortcut. The two sides alternate round by round; the figures are medians.
+// switch to either view and typing one letter that matches every shortcut, each to the next
+// painted frame. The two sides alternate round by round; the figures are medians.
 import { readdir, readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, CDPSession, Page } from 'playwright-core';
 import { ORIGIN, closeLauncher, launchBrowser, openLauncher, waitForStart } from '../tests/harness';
 
 const ASSETS = fileURLToPath(new URL('../dist/assets/', import.meta.url));
@@ -41,16 +41,25 @@ test('asset sizes', async () => {
 
 const median = (runs: number[]) => [...runs].sort((a, b) => a - b)[Math.floor(runs.length / 2)];
 
-function report(figure: string, page: number[], bare: number[]): void {
-  const [p, b] = [median(page), median(bare)];
-  console.log(
-    `${figure.padEnd(44)} ${p.toFixed(1).padStart(7)} ms  bare markup ${b.toFixed(1).padStart(7)} ms` +
-      `  ratio ${(p / b).toFixed(2)}  (medians of ${page.length} alternating rounds)`,
-  );
+interface Timing {
+  /** From the call to the next painted frame, in the page's own clock. */
+  wall: number;
+  /** Processor time that the renderer's main thread spent meanwhile. */
+  cpu: number;
 }
 
-// Each side installs the same three steps as `window.bench`; a step is timed in the page's own
-// clock, from the call to the next painted frame.
+function report(figure: string, page: Timing[], bare: Timing[]): void {
+  const line = (kind: keyof Timing) => {
+    const [p, b] = [median(page.map((t) => t[kind])), median(bare.map((t) => t[kind]))];
+    return `${p.toFixed(1).padStart(7)} ms, bare markup ${b.toFixed(1).padStart(7)} ms, ratio ${(p / b).toFixed(2)}`;
+  };
+  console.log(`${figure} (medians of ${page.length} alternating rounds)`);
+  console.log(`    to the painted frame ${line('wall')}`);
+  console.log(`    main thread CPU time ${line('cpu')}`);
+}
+
+// Each side installs the same three steps as `window.bench`. Wall time follows the machine's
+// load; the processor time of the renderer's main thread much less, so both are printed.
 type Step = 'show' | 'search' | 'clear';
 interface BenchSteps {
   show(view: 'simple' | 'grouped'): void;
@@ -58,13 +67,27 @@ interface BenchSteps {
   clear(): void;
 }
 
-async function timed(page: Page, step: Step, argument = ''): Promise<number> {
+const sessions = new WeakMap<Page, CDPSession>();
+
+async function threadTime(page: Page): Promise<number> {
+  let session = sessions.get(page);
+  if (!session) {
+    session = await page.context().newCDPSession(page);
+    await session.send('Performance.enable');
+    sessions.set(page, session);
+  }
+  const { metrics } = await session.send('Performance.getMetrics');
+  return (metrics.find((metric) => metric.name === 'ThreadTime')?.value ?? NaN) * 1000;
+}
+
+async function timed(page: Page, step: Step, argument = ''): Promise<Timing> {
   await page.bringToFront();
-  return page.evaluate(
+  await page.evaluate(() => new Promise((resume) => requestAnimationFrame(() => setTimeout(resume))));
+  const before = await threadTime(page);
+  const wall = await page.evaluate(
     async ([step, argument]) => {
       const frame = () => new Promise((resume) => requestAnimationFrame(() => setTimeout(resume)));
       const steps = (window as unknown as { bench: BenchSteps }).bench;
-      await frame();
       const started = performance.now();
       (steps[step as Step] as (argument: string) => void)(argument);
       await frame();
@@ -72,6 +95,7 @@ async function timed(page: Page, step: Step, argument = ''): Promise<number> {
     },
     [step, argument],
   );
+  return { wall, cpu: (await threadTime(page)) - before };
 }
 
 test(`render ${SHORTCUTS} shortcuts against their bare markup`, async () => {
@@ -178,8 +202,8 @@ test(`render ${SHORTCUTS} shortcuts against their bare markup`, async () => {
   expect(same, 'the bare search builds the markup of the page').toBe(true);
   await timed(bare, 'clear');
 
-  const runs: Record<string, number[]> = {};
-  const record = (name: string, ms: number) => (runs[name] ??= []).push(ms);
+  const runs: Record<string, Timing[]> = {};
+  const record = (name: string, timing: Timing) => (runs[name] ??= []).push(timing);
   for (let round = 0; round < ROUNDS; round += 1) {
     // Both sides show the grouped view with an empty search here.
     record('search page', await timed(page, 'search', 'p'));
