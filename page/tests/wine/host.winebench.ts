@@ -1,16 +1,17 @@
-// Figures of Tessarin.exe under Wine, each printed with a baseline measured in the same run:
-// process start to tray icon and to `ready`, hot key to "shown", `open_windows` and
-// `running_programs` on a crowded desktop, icons per second, and the memory at rest against a
-// bare Win32 window program. Run by scripts/bench inside scripts/wine-harness.
-import { readFileSync, readdirSync } from 'node:fs';
+// Figures of Tessarin.exe under Wine with the page in a browser of the test's own, each printed
+// with a baseline measured in the same run: process start to tray icon, hot key to "shown",
+// `open_windows` and `running_programs` on a crowded desktop, icons per second. The launcher's
+// memory and its start to `ready` with the browser it starts itself are launcher.winebench.ts's.
+// Run by scripts/bench inside scripts/wine-harness.
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
 import { afterAll, beforeAll, test } from 'vitest';
 import { CommandClient, EventReader } from './client';
 import { PageBrowser, TessarinHost } from './host';
-import { Prefix, desktop, exitOf, fixture, sleep, waitFor, windowsPath } from './wine';
+import { median, report } from './measure';
+import { Prefix, desktop, exitOf, fixture, waitFor, windowsPath } from './wine';
 
-const STARTS = 5;
+const STARTS = 9;
 const TOGGLES = 10;
 const SCANS = 20;
 const CROWD_PROCESSES = 10;
@@ -38,21 +39,6 @@ afterAll(async () => {
   await prefix?.dispose();
 });
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
-function report(what: string, value: number, unit: string, baselineName: string, baseline: number): void {
-  const ratio = value / baseline;
-  console.log(
-    `${what.padEnd(44)} ${value.toFixed(1).padStart(9)} ${unit.padEnd(9)} ${baselineName.padEnd(34)} ${baseline
-      .toFixed(1)
-      .padStart(9)} ${unit.padEnd(9)} ratio ${ratio.toFixed(2)}`,
-  );
-}
-
 async function timed<T>(work: () => Promise<T>): Promise<[number, T]> {
   const start = performance.now();
   const value = await work();
@@ -72,68 +58,19 @@ async function bareWindowStart(): Promise<number> {
   return elapsed;
 }
 
-/** Time from the start of Chromium with a new profile until it shows a blank page. */
-async function chromiumStart(profile: string): Promise<number> {
-  const start = performance.now();
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.TESSARIN_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--disable-gpu', '--no-first-run'],
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  await page.goto('about:blank');
-  const elapsed = performance.now() - start;
-  await context.close();
-  return elapsed;
-}
-
-/** The Linux process of a Windows program that Wine started, and its memory in KiB. */
-function memoryOf(linuxPid: number): { rss: number; pss: number } {
-  const status = readFileSync(`/proc/${linuxPid}/status`, 'utf8');
-  const rollup = readFileSync(`/proc/${linuxPid}/smaps_rollup`, 'utf8');
-  const field = (text: string, name: string) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? NaN);
-  return { rss: field(status, 'VmRSS'), pss: field(rollup, 'Pss') };
-}
-
-function linuxPidOf(program: string): number {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8');
-      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      if (environ.includes(`WINEPREFIX=${prefix.path}\0`) && cmdline.split('\0')[0].endsWith(program)) {
-        return Number(entry);
-      }
-    } catch {
-      // A process that ended meanwhile.
-    }
-  }
-  throw new Error(`no Linux process for ${program}`);
-}
-
-test('start, hot key, scans, icons and memory', async () => {
+test('start, hot key, scans and icons', async () => {
   console.log(`\nTessarin.exe under ${process.env.TESSARIN_WINE64 ?? 'wine64'}; medians of ${STARTS} starts`);
 
   // Starts: the bare window and the host, alternately, so both see the same machine.
   const bare: number[] = [];
-  const blank: number[] = [];
   const tray: number[] = [];
-  const ready: number[] = [];
   for (let round = 0; round < STARTS; round++) {
     bare.push(await bareWindowStart());
-    blank.push(await chromiumStart(join(prefix.dir, `blank-${round}`)));
     const host = await TessarinHost.start(prefix);
     tray.push(performance.now() - host.startedAt);
-    const browser = await PageBrowser.open(host, join(prefix.dir, `profile-${round}`), {
-      'tessarin.layout.v1': LAYOUT,
-    });
-    await host.waitVisible(true, 60_000);
-    ready.push(performance.now() - host.startedAt);
     await host.quit();
-    await browser.close();
   }
   report('process start to tray icon', median(tray), 'ms', 'bare window start to visible', median(bare));
-  report('process start to ready (page in Chromium)', median(ready), 'ms', 'bare window start to visible', median(bare));
-  report('process start to ready (page in Chromium)', median(ready), 'ms', 'Chromium start to a blank page', median(blank));
 
   // One host at rest for the rest.
   const host = await TessarinHost.start(prefix);
@@ -215,16 +152,6 @@ test('start, hot key, scans, icons and memory', async () => {
     const floorRate = await rate(connections, 'windows_language', () => ({}));
     report(`icons per second, ${connections} connection(s)`, iconRate, '/s', 'windows_language calls per second', floorRate);
   }
-
-  // Memory at rest against the bare window program, both under this Wine.
-  const bareChild = prefix.start(fixture('bare_window'), []);
-  await waitFor('the bare window', async () => (await desktop(prefix)).find((window) => window.class === 'TessarinBareWindow'));
-  await sleep(3000);
-  const hostMemory = memoryOf(linuxPidOf('Tessarin.exe'));
-  const bareMemory = memoryOf(linuxPidOf('bare_window.exe'));
-  report('memory at rest, resident', hostMemory.rss / 1024, 'MiB', 'bare window, resident', bareMemory.rss / 1024);
-  report('memory at rest, proportional (PSS)', hostMemory.pss / 1024, 'MiB', 'bare window, proportional (PSS)', bareMemory.pss / 1024);
-  bareChild.kill();
 
   events.close();
   client.close();
