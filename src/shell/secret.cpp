@@ -1,24 +1,24 @@
+// rand_s is the runtime's cryptographically secure generator (the system's RtlGenRandom); it
+// spares the process the cryptography library that BCryptGenRandom loads (under Wine, GnuTLS
+// with its dependencies). Declared only when asked for before the first runtime header.
+#define _CRT_RAND_S
+#include <cstdlib>
+
 #include "shell/secret.hpp"
 
 #include <array>
-#include <cstdint>
-
-#include <windows.h>
-
-#include <bcrypt.h>
 
 Result<std::string> random_secret() {
-    std::array<std::uint8_t, 32> bytes{};
-    const NTSTATUS status =
-        BCryptGenRandom(nullptr, bytes.data(), bytes.size(), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status < 0)
-        return Error{"BCryptGenRandom failed with status " +
-                     std::to_string(static_cast<unsigned long>(status))};
+    std::array<unsigned int, 8> words{};
+    for (unsigned int& word : words) {
+        if (const errno_t error = rand_s(&word); error != 0)
+            return Error{"rand_s failed with error " + std::to_string(error)};
+    }
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string text;
-    for (std::uint8_t value : bytes) {
-        text += DIGITS[value >> 4];
-        text += DIGITS[value & 15];
+    for (unsigned int word : words) {
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text += DIGITS[(word >> shift) & 15];
     }
     return text;
 }
