@@ -326,14 +326,20 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
   }
   // Twice, so that a step taken once (a library loaded, the heap grown to what the calls need)
   // tells from growth with every call.
+  // The second time the host's unique set size after each command's calls shows which grows.
   for (let pass = 1; pass <= 2; pass++) {
+    const grown: string[] = [];
     for (const [command, args] of commandCalls()) {
+      const before = hostMemory().uss;
       for (let n = 0; n < CALLS_PER_COMMAND; n++) await client.call(command, args, 60_000);
       if (command === 'ready') await client.call('dismiss');
+      const change = hostMemory().uss - before;
+      grown.push(`${command} ${change >= 0 ? '+' : ''}${change}`);
     }
     await host.waitVisible(false);
     await sleep(SETTLE_MS);
     step(`after ${pass * CALLS_PER_COMMAND} calls of each of ${commandCalls().length} commands`);
+    if (pass === 2) console.log(`  host USS change in KiB over ${CALLS_PER_COMMAND} calls of each: ${grown.join(', ')}`);
   }
   for (let cycle = 0; cycle < CYCLES_FIRST; cycle++) await showAndHide(host, events);
   await sleep(SETTLE_MS);
