@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -5,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/unicode_lower.hpp"
 #include "support/fixture_process.hpp"
 #include "support/paths.hpp"
 #include "win/file_description.hpp"
+#include "win/file_system.hpp"
 #include "win/program_keys.hpp"
 #include "win/window_scan.hpp"
 
@@ -53,9 +57,16 @@ TEST(ProgramDisplayPath, PathInItsOwnCaseOrAnExistingAlias) {
     // An alias that names no file keeps the reported path.
     EXPECT_EQ(program_display_path("c:\\nowhere\\system32\\calc.exe", "C:\\Nowhere\\calc.exe"),
               "C:\\Nowhere\\calc.exe");
-    // Store package keys are never shown, even when they exist.
-    EXPECT_EQ(program_display_path("c:\\windows\\windowsapps\\x", "C:\\Windows\\WindowsApps\\X_1"),
-              "C:\\Windows\\WindowsApps\\X_1");
+    // Store package keys are never shown, even when a file exists at the key.
+    const TempFolder temp;
+    const std::wstring package_key_file = temp.path() + L"\\windowsapps\\acme_x64__p\\app.exe";
+    std::filesystem::create_directories(std::filesystem::path(package_key_file).parent_path());
+    std::ofstream(std::filesystem::path(package_key_file)).close();
+    const std::string key = unicode_lower(narrow(package_key_file));
+    ASSERT_TRUE(is_existing_file(key));
+    const std::string reported =
+        narrow(temp.path()) + "\\WindowsApps\\Acme_1.0.0.0_x64__p\\App.exe";
+    EXPECT_EQ(program_display_path(key, reported), reported);
 
     ProgramPaths programs;
     record_program_path(programs, "c:\\a.exe", "C:\\A.exe");
