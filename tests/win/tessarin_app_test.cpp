@@ -97,6 +97,33 @@ TEST(TessarinApp, TrayIconIsAddedAndItsClickShowsThePaintedWindow) {
     EXPECT_TRUE(wait_visible(started.main, false));
 }
 
+// Only a left-button release toggles: a double click, the middle button and the right button's
+// release (which opens the menu) leave the window hidden; a left release after them still shows it.
+TEST(TessarinApp, OnlyALeftReleaseOnTheIconToggles) {
+    Started started;
+    ASSERT_NO_FATAL_FAILURE(start_and_wait(started));
+    const struct {
+        const char* what;
+        const wchar_t* command;
+        const wchar_t* messages;
+    } cases[] = {
+        {"left double click", L"notify", L"203"},
+        {"middle press and release", L"notify", L"207 208"},
+        {"middle double click", L"notify", L"209"},
+        {"right double click", L"notify", L"206"},
+        {"right press and release, menu closed", L"dismiss", L""},
+    };
+    std::string output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run_tray_driver(c.command, started.run.process_id, c.messages, output), 0u);
+        Sleep(300);
+        EXPECT_FALSE(IsWindowVisible(started.main));
+    }
+    ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
+    EXPECT_TRUE(wait_visible(started.main, true));
+}
+
 TEST(TessarinApp, CloseRequestFromAnotherProcessHidesAndTheProcessStays) {
     Started started;
     ASSERT_NO_FATAL_FAILURE(start_and_wait(started));
