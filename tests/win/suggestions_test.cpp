@@ -194,6 +194,9 @@ TEST_F(Suggestions, UsageRecordsGiveTheEightMostUsedRecentPrograms) {
     touch(in_program_files / "pf.exe");
     const std::string p = wide_to_string(programs.wstring()) + "\\";
 
+    // First in the key whether values are kept by name or by age: a value too long for the read
+    // buffer, which the reading skips to go on with the next one.
+    plant_encoded(L"0 longer than a record", REG_BINARY, usage_data(99, start - HOUR, 80));
     // Hand-encoded: C:\TessarinSuggest\p\first.exe.
     plant_encoded(L"P:\\GrffnevaFhttrfg\\c\\svefg.rkr", REG_BINARY, usage_data(30, start - HOUR));
     plant_usage(p + "newer.exe", 28, start - HOUR);
@@ -286,6 +289,58 @@ TEST_F(Suggestions, RecentShortcutsGiveTheirFoldersNewestFirst) {
     const ScopedVariable temp(L"TEMP", L"");
     EXPECT_TRUE(of_group(collect_suggestions(), 1).empty());
     fs::remove_all(in_appdata);
+}
+
+// The program that opens "https" links, by the open command of the machine's association, put
+// back when the object goes.
+class ScopedHttpsOpener {
+  public:
+    explicit ScopedHttpsOpener(const fs::path& program) {
+        wchar_t value[1024] = {};
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, HTTPS_COMMAND_KEY, nullptr, RRF_RT_REG_SZ, nullptr,
+                         value, &size) == ERROR_SUCCESS)
+            saved_ = value;
+        set(L"\"" + program.wstring() + L"\" \"%1\"");
+    }
+    ScopedHttpsOpener(const ScopedHttpsOpener&) = delete;
+    ScopedHttpsOpener& operator=(const ScopedHttpsOpener&) = delete;
+    ~ScopedHttpsOpener() {
+        if (saved_)
+            set(*saved_);
+    }
+
+  private:
+    static constexpr const wchar_t* HTTPS_COMMAND_KEY =
+        L"Software\\Classes\\https\\shell\\open\\command";
+    static void set(const std::wstring& command) {
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, HTTPS_COMMAND_KEY, nullptr, REG_SZ, command.c_str(),
+                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+    std::optional<std::wstring> saved_;
+};
+
+// The browser step proposes the "https" opener only when it is an ".exe" file.
+TEST_F(Suggestions, OnlyAnExeOpenerIsProposedAsTheBrowser) {
+    const struct {
+        const wchar_t* file;
+        bool proposed;
+    } cases[] = {
+        {L"opener.exe", true},
+        {L"OPENER2.EXE", true},
+        {L"opener.com", false},
+        {L"opener.exe.bat", false},
+    };
+    for (const auto& c : cases) {
+        const fs::path program = BASE / c.file;
+        SCOPED_TRACE(wide_to_string(program.wstring()));
+        touch(program);
+        const ScopedHttpsOpener opener(program);
+        const auto list = collect_suggestions();
+        const bool proposed =
+            !list.empty() && list.front().path == wide_to_string(program.wstring());
+        EXPECT_EQ(proposed, c.proposed);
+    }
 }
 
 TEST_F(Suggestions, NoRecordsAndNoShortcutsLeaveOnlyBrowserAndTools) {
