@@ -204,6 +204,19 @@ TEST_F(ApplyHotkey, FailedRunValueWriteRollsTheAcceleratorBack) {
     EXPECT_EQ(apply("Ctrl+Alt+F11"), std::nullopt);
 }
 
+TEST_F(ApplyHotkey, FailedRunValueDeletionRollsTheAcceleratorBack) {
+    ASSERT_EQ(apply("Ctrl+Alt+F11", true), std::nullopt);
+    ASSERT_TRUE(run_value_present());
+    deny_value_changes(run_key);
+    const auto before = stored_accelerator(*test_app->app);
+    EXPECT_EQ(apply("Ctrl+Alt+F12", false),
+              "@startupError: " + std::to_string(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(run_value_present());
+    EXPECT_TRUE(combination_free(ctrl_alt, VK_F12));
+    EXPECT_EQ(stored_accelerator(*test_app->app), before);
+    EXPECT_TRUE(shows_after(press_ctrl_alt(VK_F11, 0x57)));
+}
+
 TEST_F(ApplyHotkey, FailedRunValueWriteRollsTheTapHotkeyBack) {
     ASSERT_EQ(apply("tap:ControlLeft:2::300"), std::nullopt);
     make_run_key_uncreatable();

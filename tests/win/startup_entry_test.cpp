@@ -169,6 +169,21 @@ TEST_F(StartupEntry, OtherLinesAreNotInForce) {
     }
 }
 
+TEST_F(StartupEntry, RefusedDeletionIsReported) {
+    plant_value(REG_SZ, own_path().insert(0, L"\"") + L"\" --background");
+    deny_value_changes(RUN_KEY);
+    EXPECT_EQ(set_startup_entry(false),
+              std::optional<std::string>("@startupError: " + std::to_string(ERROR_ACCESS_DENIED)));
+    EXPECT_EQ(startup_entry_enabled(), (std::variant<bool, std::string>(true)));
+}
+
+TEST_F(StartupEntry, RefusedWriteIsReported) {
+    deny_value_changes(RUN_KEY);
+    EXPECT_EQ(set_startup_entry(true),
+              std::optional<std::string>("@startupError: " + std::to_string(ERROR_ACCESS_DENIED)));
+    EXPECT_FALSE(stored_value());
+}
+
 TEST_F(StartupEntry, UnreadableValueIsAnErrorAndNothingIsWritten) {
     const DWORD number = 7;
     ASSERT_EQ(

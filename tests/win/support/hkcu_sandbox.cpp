@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include <sddl.h>
+
 namespace {
 
 HKEY open_sandbox(const std::wstring& subkey, bool create) {
@@ -39,4 +43,18 @@ bool HkcuSandbox::join(const std::wstring& subkey) {
     const bool joined = RegOverridePredefKey(HKEY_CURRENT_USER, key) == ERROR_SUCCESS;
     RegCloseKey(key);
     return joined;
+}
+
+void deny_value_changes(const wchar_t* subkey) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Everyone is refused KEY_SET_VALUE and allowed the rest.
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+    RegCloseKey(key);
 }

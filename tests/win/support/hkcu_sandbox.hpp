@@ -24,3 +24,7 @@ class HkcuSandbox {
     std::wstring subkey_;
     HKEY root_ = nullptr;
 };
+
+// Takes the right to set and delete values from the key `subkey` of HKEY_CURRENT_USER (made
+// when missing); reading stays allowed. A failure ends the test with a fatal assertion.
+void deny_value_changes(const wchar_t* subkey);
