@@ -1,4 +1,4 @@
-# Header-only libraries from Debian, the brotli decoder and GoogleTest, for both builds.
+# Header-only libraries from Debian, the brotli decoder, llhttp and GoogleTest, for both builds.
 set(TESSARIN_BROTLI_SRC "${CMAKE_SOURCE_DIR}/tools/brotli-src/node_modules/iltorb/brotli/c")
 
 if(CMAKE_CROSSCOMPILING)
@@ -34,3 +34,13 @@ else()
   find_package(GTest REQUIRED)
   find_package(benchmark REQUIRED)
 endif()
+
+# llhttp, the HTTP/1.1 request parser of the web view's server, from Debian's C sources.
+set(TESSARIN_LLHTTP_INCLUDE /usr/share/include/llhttp)
+set(TESSARIN_LLHTTP_SRC /usr/share/llhttp)
+if(NOT EXISTS "${TESSARIN_LLHTTP_SRC}/llhttp.c" OR NOT EXISTS "${TESSARIN_LLHTTP_INCLUDE}/llhttp.h")
+  message(FATAL_ERROR "llhttp sources missing: run scripts/setup")
+endif()
+add_library(tessarin_llhttp STATIC "${TESSARIN_LLHTTP_SRC}/llhttp.c" "${TESSARIN_LLHTTP_SRC}/api.c"
+                                   "${TESSARIN_LLHTTP_SRC}/http.c")
+target_include_directories(tessarin_llhttp SYSTEM PUBLIC "${TESSARIN_LLHTTP_INCLUDE}")

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include <llhttp.h>
 
 namespace {
 
@@ -31,20 +32,6 @@ bool is_token(std::string_view text) {
     });
 }
 
-bool has_control(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < 0x20 && c != '\t') || u == 0x7f;
-    });
-}
-
-ParseOutcome invalid(int status) {
-    ParseOutcome outcome;
-    outcome.state = ParseState::invalid;
-    outcome.status = status;
-    return outcome;
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -57,71 +44,171 @@ int hex_digit(char c) {
 
 } // namespace
 
-ParseOutcome parse_http_request(std::string_view buffer) {
-    const std::size_t head_end = buffer.find("\r\n\r\n");
-    if (head_end == std::string_view::npos)
-        return buffer.size() > MAX_HEAD_BYTES ? invalid(431) : ParseOutcome{};
-    if (head_end > MAX_HEAD_BYTES)
-        return invalid(431);
+struct HttpRequestReader::Parser {
+    llhttp_t llhttp{};
+    llhttp_settings_t settings{};
+    HttpRequest* request = nullptr;
+    std::string field;
+    std::string value;
+    int refusal = 0; // a status that a callback chose; llhttp then reports a callback error
+    bool after_line_feed = false;
 
-    std::string_view head = buffer.substr(0, head_end);
-    const std::size_t line_end = head.find("\r\n");
-    std::string_view request_line = head.substr(0, line_end);
-    head = line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
+    explicit Parser(HttpRequest& into) : request(&into) {
+        llhttp_settings_init(&settings);
+        settings.on_message_begin = [](llhttp_t* p) {
+            return of(p).begin();
+        };
+        settings.on_url = [](llhttp_t* p, const char* at, std::size_t n) {
+            of(p).request->target.append(at, n);
+            return 0;
+        };
+        settings.on_header_field = [](llhttp_t* p, const char* at, std::size_t n) {
+            of(p).field.append(at, n);
+            return 0;
+        };
+        settings.on_header_value = [](llhttp_t* p, const char* at, std::size_t n) {
+            of(p).value.append(at, n);
+            return 0;
+        };
+        settings.on_header_value_complete = [](llhttp_t* p) {
+            return of(p).header_done();
+        };
+        settings.on_headers_complete = [](llhttp_t* p) {
+            return of(p).head_done();
+        };
+        settings.on_body = [](llhttp_t* p, const char* at, std::size_t n) {
+            of(p).request->body.append(at, n);
+            return 0;
+        };
+        settings.on_message_complete = [](llhttp_t*) {
+            return static_cast<int>(HPE_PAUSED);
+        };
+        llhttp_init(&llhttp, HTTP_REQUEST, &settings);
+        llhttp.data = this;
+    }
 
-    const std::size_t first_space = request_line.find(' ');
-    const std::size_t last_space = request_line.rfind(' ');
-    if (first_space == std::string_view::npos || first_space == last_space)
-        return invalid(400);
-    ParseOutcome outcome;
-    HttpRequest& request = outcome.request;
-    request.method = std::string(request_line.substr(0, first_space));
-    request.target =
-        std::string(request_line.substr(first_space + 1, last_space - first_space - 1));
-    const std::string_view version = request_line.substr(last_space + 1);
-    if (!is_token(request.method) || request.target.empty() || has_control(request.target) ||
-        request.target.find(' ') != std::string::npos)
-        return invalid(400);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0")
-        return invalid(505);
+    static Parser& of(llhttp_t* p) { return *static_cast<Parser*>(p->data); }
 
-    while (!head.empty()) {
-        const std::size_t end = head.find("\r\n");
-        std::string_view line = head.substr(0, end);
-        head = end == std::string_view::npos ? std::string_view{} : head.substr(end + 2);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !is_token(line.substr(0, colon)))
-            return invalid(400);
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (has_control(value))
-            return invalid(400);
-        auto [slot, inserted] = request.headers.try_emplace(lower(line.substr(0, colon)));
+    int begin() {
+        *request = HttpRequest{};
+        after_line_feed = false;
+        field.clear();
+        value.clear();
+        return 0;
+    }
+
+    int refuse(int status) {
+        refusal = status;
+        return -1;
+    }
+
+    int header_done() {
+        // llhttp lets a space end a field name; the standard does not.
+        if (!is_token(field))
+            return refuse(400);
+        const std::string_view text = trim(value);
+        auto [slot, inserted] = request->headers.try_emplace(lower(field));
+        field.clear();
         if (!inserted) {
-            if (slot->first == "content-length" || slot->first == "host")
-                return invalid(400);
+            if (slot->first == "host") {
+                value.clear();
+                return refuse(400);
+            }
             slot->second += slot->first == "cookie" ? "; " : ", ";
         }
-        slot->second += value;
+        slot->second += text;
+        value.clear();
+        return 0;
     }
 
-    if (request.headers.contains("transfer-encoding"))
-        return invalid(411);
-    std::size_t body_length = 0;
-    if (auto length = request.headers.find("content-length"); length != request.headers.end()) {
-        const std::string& text = length->second;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), body_length);
-        if (error != std::errc() || end != text.data() + text.size() || text.empty())
-            return invalid(400);
-        if (body_length > MAX_BODY_BYTES)
-            return invalid(413);
+    int head_done() {
+        if (llhttp.http_major != 1 || llhttp.http_minor > 1)
+            return refuse(505);
+        if ((llhttp.flags & F_TRANSFER_ENCODING) != 0)
+            return refuse(411);
+        if (llhttp.content_length > MAX_BODY_BYTES)
+            return refuse(413);
+        request->method = llhttp_method_name(static_cast<llhttp_method_t>(llhttp.method));
+        return HPE_PAUSED;
     }
-    const std::size_t body_start = head_end + 4;
-    if (buffer.size() - body_start < body_length)
-        return ParseOutcome{};
-    request.body = std::string(buffer.substr(body_start, body_length));
-    outcome.state = ParseState::complete;
-    outcome.consumed = body_start + body_length;
-    return outcome;
+
+    // Obsolete line folding (a header line that begins with a space or tab) passes llhttp; it is
+    // refused here, over the raw bytes of the head.
+    bool folds(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (after_line_feed && (c == ' ' || c == '\t'))
+                return true;
+            after_line_feed = c == '\n';
+        }
+        return false;
+    }
+
+    int status_of(llhttp_errno_t error) const {
+        if (refusal != 0)
+            return refusal;
+        return error == HPE_INVALID_VERSION ? 505 : 400;
+    }
+};
+
+HttpRequestReader::HttpRequestReader() : parser_(std::make_unique<Parser>(request_)) {}
+
+HttpRequestReader::~HttpRequestReader() = default;
+
+ReadStep HttpRequestReader::read(std::string_view input) {
+    if (phase_ == Phase::invalid)
+        return ReadStep{ReadState::invalid, 0, status_};
+    if (phase_ == Phase::done)
+        return ReadStep{};
+    const bool in_head = phase_ == Phase::head;
+    // The head is fed no further than its limit, so that a byte past the limit is never read.
+    const std::string_view fed = in_head ? input.substr(0, MAX_HEAD_BYTES - head_bytes_) : input;
+    const llhttp_errno_t error = llhttp_execute(&parser_->llhttp, fed.data(), fed.size());
+    const std::size_t consumed =
+        error == HPE_OK
+            ? fed.size()
+            : static_cast<std::size_t>(llhttp_get_error_pos(&parser_->llhttp) - fed.data());
+    if (in_head && parser_->folds(fed.substr(0, consumed)))
+        return fail(400);
+    if (error == HPE_PAUSED) {
+        llhttp_resume(&parser_->llhttp);
+        if (!in_head) {
+            phase_ = Phase::done;
+            return ReadStep{ReadState::complete, consumed, 0};
+        }
+        head_bytes_ += consumed;
+        phase_ = Phase::body;
+        return ReadStep{ReadState::head, consumed, 0};
+    }
+    if (error != HPE_OK)
+        return fail(parser_->status_of(error));
+    if (in_head) {
+        head_bytes_ += consumed;
+        if (consumed < input.size())
+            return fail(431);
+    }
+    return ReadStep{ReadState::more, consumed, 0};
+}
+
+ReadStep HttpRequestReader::fail(int status) {
+    phase_ = Phase::invalid;
+    status_ = status;
+    return ReadStep{ReadState::invalid, 0, status};
+}
+
+HttpRequest HttpRequestReader::take_request() {
+    HttpRequest taken = std::move(request_);
+    request_ = HttpRequest{};
+    head_bytes_ = 0;
+    phase_ = Phase::head;
+    return taken;
+}
+
+bool HttpRequestReader::body_follows() const {
+    return parser_->llhttp.content_length > 0 || parser_->llhttp.upgrade != 0;
+}
+
+bool HttpRequestReader::keep_alive() const {
+    return parser_->llhttp.upgrade == 0 && llhttp_should_keep_alive(&parser_->llhttp) != 0;
 }
 
 std::optional<std::string> header_value(const HttpRequest& request, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,21 +15,66 @@ struct HttpRequest {
     std::string body;
 };
 
-enum class ParseState { incomplete, complete, invalid };
-
-struct ParseOutcome {
-    ParseState state = ParseState::incomplete;
-    std::size_t consumed = 0; // bytes of the buffer that the request took
-    HttpRequest request;
-    int status = 0; // for invalid: the status to answer (400, 411, 413, 431, 505)
-};
-
-constexpr std::size_t MAX_HEAD_BYTES = 16 * 1024;
+constexpr std::size_t MAX_HEAD_BYTES = 16 * 1024; // request line, header lines and blank line
 constexpr std::size_t MAX_BODY_BYTES = 1024 * 1024;
 
-// Reads one request from the front of `buffer`. Bodies need Content-Length; chunked bodies are
-// refused.
-ParseOutcome parse_http_request(std::string_view buffer);
+enum class ReadState {
+    more,     // every byte was taken; the request needs more
+    head,     // the head is read: check it before any byte of its body is taken
+    complete, // the whole request is read
+    invalid,  // the bytes are no request this server reads; answer `status` and close
+};
+
+struct ReadStep {
+    ReadState state = ReadState::more;
+    std::size_t consumed = 0; // bytes of the input that this step took
+    int status = 0;           // for invalid: 400, 411, 413, 431 or 505
+};
+
+// Reads the requests of one connection, one at a time, from bytes as they arrive (llhttp, with
+// its strict checks). Bodies need Content-Length; a Transfer-Encoding is refused.
+class HttpRequestReader {
+  public:
+    HttpRequestReader();
+    ~HttpRequestReader();
+    HttpRequestReader(const HttpRequestReader&) = delete;
+    HttpRequestReader& operator=(const HttpRequestReader&) = delete;
+
+    // Takes bytes from the front of `input` until the head is read, the request is complete or
+    // the input is used up; the bytes after a complete request are left for the next call.
+    // Invalid stays invalid.
+    ReadStep read(std::string_view input);
+
+    // The request read so far: method, target and headers once the head is read, the body once
+    // it is complete.
+    const HttpRequest& request() const { return request_; }
+
+    // After complete: the request, leaving the reader for the next one.
+    HttpRequest take_request();
+
+    // After the head: whether bytes of the request follow it (a body, or a tunnel or protocol
+    // switch that this server never reads).
+    bool body_follows() const;
+
+    // After the head: whether the connection may carry another request after this one.
+    bool keep_alive() const;
+
+    // Whether any byte of the next head has arrived.
+    bool head_started() const { return head_bytes_ > 0; }
+
+    struct Parser;
+
+  private:
+    enum class Phase { head, body, done, invalid };
+
+    ReadStep fail(int status);
+
+    std::unique_ptr<Parser> parser_;
+    Phase phase_ = Phase::head;
+    std::size_t head_bytes_ = 0;
+    int status_ = 0;
+    HttpRequest request_;
+};
 
 // The value of a header, or none.
 std::optional<std::string> header_value(const HttpRequest& request, std::string_view name);

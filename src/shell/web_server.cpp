@@ -1,6 +1,8 @@
 #include "shell/web_server.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -12,32 +14,14 @@
 #include "core/asset_table.hpp"
 #include "core/http_message.hpp"
 #include "core/web_access.hpp"
+#include "core/web_exchange.hpp"
+#include "core/web_responses.hpp"
 #include "shell/app_manifest.hpp"
 #include "shell/secret.hpp"
 
 namespace {
 
 using asio::ip::tcp;
-
-std::string content_type(std::string_view path) {
-    if (path.ends_with(".html"))
-        return "text/html; charset=utf-8";
-    if (path.ends_with(".js"))
-        return "text/javascript; charset=utf-8";
-    if (path.ends_with(".css"))
-        return "text/css; charset=utf-8";
-    if (path.ends_with(".svg"))
-        return "image/svg+xml";
-    return "application/octet-stream";
-}
-
-HttpResponse text_response(int status, std::string text) {
-    HttpResponse response;
-    response.status = status;
-    response.headers["Content-Type"] = "text/plain; charset=utf-8";
-    response.body = std::move(text);
-    return response;
-}
 
 HttpResponse answer_response(const Answer& answer) {
     if (!answer.ok)
@@ -53,29 +37,43 @@ class Server;
 // One accepted connection: requests one at a time, then either responses or an event stream.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(Server& server, tcp::socket socket) : server_(server), socket_(std::move(socket)) {}
+    Connection(Server& server, tcp::socket socket, std::string_view secret)
+        : server_(server), socket_(std::move(socket)), head_timer_(socket_.get_executor()),
+          exchange_(secret) {}
 
-    void start() { read_more(); }
-    void send(std::string bytes, bool then_read);
+    void start() { advance(); }
+    // Sends the answer of the request in hand; the next request is read after it.
+    void answer(HttpResponse response);
     void send_event(const std::string& frame) { send(frame, false); }
+    void send(std::string bytes, bool then_read);
     void close() {
         asio::error_code ignored;
+        head_timer_.cancel();
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
     }
 
   private:
+    void advance();
     void read_more();
-    void handle_buffer();
     void write_next();
+    void follow_head_time();
+    void linger();
+    void drain();
 
     Server& server_;
     tcp::socket socket_;
-    std::string buffer_;
+    asio::steady_timer head_timer_;
+    WebExchange exchange_;
+    std::string pending_; // bytes read and not yet taken by the exchange
     std::array<char, 8192> chunk_{};
     std::deque<std::pair<std::string, bool>> outgoing_;
     bool writing_ = false;
+    bool reading_ = false;
     bool closing_ = false;
+    bool close_after_answer_ = false;
+    bool head_timer_runs_ = false;
+    unsigned head_timer_round_ = 0; // tells a stale expiry from the one of the running round
 };
 
 class Server final : public WebServer {
@@ -152,7 +150,7 @@ class Server final : public WebServer {
     // Answers one complete request: a response to send, or none when the answer comes later
     // (commands) or the connection became an event stream.
     std::optional<HttpResponse> handle(const std::shared_ptr<Connection>& connection,
-                                       HttpRequest request);
+                                       const WebRoute& route, const HttpRequest& request);
 
     asio::io_context& io() { return io_; }
     void forget(const std::shared_ptr<Connection>& connection) { streams_.erase(connection); }
@@ -165,14 +163,36 @@ class Server final : public WebServer {
             if (error == asio::error::operation_aborted || !acceptor_.is_open())
                 return;
             if (error) {
+                accept_later();
+                return;
+            }
+            accept_delay_ = {};
+            std::erase_if(connections_, [](const auto& weak) { return weak.expired(); });
+            if (connections_.size() >= MAX_OPEN_CONNECTIONS) {
+                asio::error_code ignored;
+                socket.close(ignored);
                 accept();
                 return;
             }
-            std::erase_if(connections_, [](const auto& weak) { return weak.expired(); });
-            auto connection = std::make_shared<Connection>(*this, std::move(socket));
+            auto connection = std::make_shared<Connection>(*this, std::move(socket), secret_);
             connections_.insert(connection);
             connection->start();
             accept();
+        });
+    }
+
+    // A failed accept (out of handles, for instance) tends to fail again at once: accepting
+    // waits, longer after each failure up to a second, while the open connections are served.
+    void accept_later() {
+        constexpr std::chrono::milliseconds first{10};
+        constexpr std::chrono::milliseconds longest{1000};
+        accept_delay_ = accept_delay_ == std::chrono::milliseconds{}
+                            ? first
+                            : std::min(accept_delay_ * 2, longest);
+        accept_timer_.expires_after(accept_delay_);
+        accept_timer_.async_wait([this](asio::error_code error) {
+            if (!error && acceptor_.is_open())
+                accept();
         });
     }
 
@@ -181,55 +201,21 @@ class Server final : public WebServer {
         return found != permissions_.end() && found->second.contains(routes_.page_window);
     }
 
-    HttpResponse serve_asset(const std::string& path) const {
-        auto content = assets_ ? load_asset(*assets_, path) : std::nullopt;
-        if (!content)
-            return text_response(404, "not found");
-        HttpResponse response;
-        const std::string served = path == "/" ? "/index.html" : path;
-        response.headers["Content-Type"] = content_type(served);
-        response.headers["Content-Security-Policy"] = policy_;
-        response.headers["X-Content-Type-Options"] = "nosniff";
-        response.headers["Cache-Control"] = "no-cache";
-        response.body = std::move(*content);
-        return response;
-    }
-
-    HttpResponse start_page(const std::string& token) {
-        {
-            std::lock_guard lock(start_mutex_);
-            if (start_used_ || !secrets_equal(token, start_token_))
-                return text_response(403, "forbidden");
-            start_used_ = true;
-        }
-        HttpResponse response;
-        response.status = 302;
-        response.headers["Location"] = "/index.html";
-        response.headers["Cache-Control"] = "no-store";
-        response.headers["Set-Cookie"] =
-            std::string(SECRET_COOKIE) + "=" + secret_ + "; Path=/; HttpOnly; SameSite=Strict";
-        return response;
-    }
-
     // The call of a command request, or the refusal of a body that cannot be read.
     std::variant<CommandCall, HttpResponse> make_call(const std::shared_ptr<Connection>& connection,
                                                       std::string name,
                                                       const HttpRequest& request) {
+        auto payload = call_payload(request);
+        if (auto* refusal = std::get_if<HttpResponse>(&payload))
+            return std::move(*refusal);
         CommandCall call;
         call.command = std::move(name);
-        const auto type = header_value(request, "content-type").value_or("");
-        if (type.starts_with("application/octet-stream")) {
-            call.bytes_payload = true;
-        } else {
-            call.arguments =
-                nlohmann::json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
-            if (call.arguments.is_discarded())
-                return text_response(400, "the request body is not JSON");
-        }
+        call.arguments = std::move(std::get<CallPayload>(payload).arguments);
+        call.bytes_payload = std::get<CallPayload>(payload).bytes_payload;
         // The reply holds the connection open until the answer is written.
         call.reply = CommandReply([this, connection](Answer answer) {
             asio::post(io_, [connection, answer = std::move(answer)] {
-                connection->send(serialize_response(answer_response(answer)), true);
+                connection->answer(answer_response(answer));
             });
         });
         return call;
@@ -237,6 +223,8 @@ class Server final : public WebServer {
 
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
+    asio::steady_timer accept_timer_{io_};
+    std::chrono::milliseconds accept_delay_{};
     std::thread thread_;
     std::once_flag stopped_;
     std::uint16_t port_ = 0;
@@ -253,16 +241,14 @@ class Server final : public WebServer {
 };
 
 std::optional<HttpResponse> Server::handle(const std::shared_ptr<Connection>& connection,
-                                           HttpRequest request) {
-    auto routed = route_request(request, secret_);
-    if (auto* refusal = std::get_if<Refusal>(&routed))
-        return text_response(refusal->status, refusal->reason);
-    WebRoute& route = std::get<WebRoute>(routed);
+                                           const WebRoute& route, const HttpRequest& request) {
     switch (route.kind) {
-    case RouteKind::start:
-        return start_page(route.token);
+    case RouteKind::start: {
+        std::lock_guard lock(start_mutex_);
+        return start_response(route.token, start_token_, secret_, start_used_);
+    }
     case RouteKind::asset:
-        return serve_asset(route.path);
+        return asset_response(assets_.get(), route.path, policy_);
     case RouteKind::events:
         if (!permitted("plugin:event|listen"))
             return text_response(403, "event.listen not allowed on window \"" +
@@ -295,42 +281,102 @@ std::optional<HttpResponse> Server::handle(const std::shared_ptr<Connection>& co
     return text_response(500, "unhandled route");
 }
 
-void Connection::read_more() {
-    auto self = shared_from_this();
-    socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code error, std::size_t n) {
-        if (error) {
+void Connection::advance() {
+    if (closing_)
+        return;
+    ExchangeStep step = exchange_.next(pending_);
+    follow_head_time();
+    switch (step.action) {
+    case ExchangeAction::read:
+        read_more();
+        return;
+    case ExchangeAction::answer:
+        answer(std::move(step.response));
+        return;
+    case ExchangeAction::handle:
+        close_after_answer_ = !step.keep_alive;
+        if (auto response = server_.handle(shared_from_this(), step.route, step.request))
+            answer(std::move(*response));
+        return;
+    }
+}
+
+void Connection::answer(HttpResponse response) {
+    if (close_after_answer_ || closes_connection(response)) {
+        response.headers["Connection"] = "close";
+        closing_ = true;
+        follow_head_time();
+    }
+    send(serialize_response(response), !closing_);
+}
+
+// A head must be complete within the limit from the moment the exchange waits for it; the
+// timer is armed when that wait begins and cancelled when it ends.
+void Connection::follow_head_time() {
+    const bool runs = !closing_ && exchange_.head_time_runs();
+    if (runs == head_timer_runs_)
+        return;
+    head_timer_runs_ = runs;
+    ++head_timer_round_;
+    if (!runs) {
+        head_timer_.cancel();
+        return;
+    }
+    head_timer_.expires_after(HEAD_TIME_LIMIT);
+    head_timer_.async_wait(
+        [weak = weak_from_this(), round = head_timer_round_](asio::error_code error) {
+            auto self = weak.lock();
+            if (error || !self || round != self->head_timer_round_)
+                return;
+            self->closing_ = true;
             self->server_.forget(self);
+            self->close();
+        });
+}
+
+// The peer may still be sending (a body refused unread): closing at once would reset the
+// connection, which can destroy the answer before the peer reads it. So the sending side is shut
+// and whatever still arrives is dropped, until the peer closes or a second has passed.
+void Connection::linger() {
+    asio::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    ++head_timer_round_;
+    head_timer_.expires_after(std::chrono::seconds(1));
+    head_timer_.async_wait(
+        [weak = weak_from_this(), round = head_timer_round_](asio::error_code error) {
+            auto self = weak.lock();
+            if (!error && self && round == self->head_timer_round_)
+                self->close();
+        });
+    drain();
+}
+
+void Connection::drain() {
+    auto self = shared_from_this();
+    socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code error, std::size_t) {
+        if (error) {
+            self->close();
             return;
         }
-        self->buffer_.append(self->chunk_.data(), n);
-        self->handle_buffer();
+        self->drain();
     });
 }
 
-void Connection::handle_buffer() {
-    ParseOutcome parsed = parse_http_request(buffer_);
-    if (parsed.state == ParseState::incomplete) {
-        read_more();
+void Connection::read_more() {
+    if (reading_)
         return;
-    }
-    if (parsed.state == ParseState::invalid) {
-        HttpResponse response =
-            text_response(parsed.status, std::string(reason_phrase(parsed.status)));
-        response.headers["Connection"] = "close";
-        closing_ = true;
-        send(serialize_response(response), false);
-        return;
-    }
-    buffer_.erase(0, parsed.consumed);
-    const bool wants_close = header_value(parsed.request, "connection").value_or("") == "close";
-    auto response = server_.handle(shared_from_this(), std::move(parsed.request));
-    if (response) {
-        if (wants_close) {
-            response->headers["Connection"] = "close";
-            closing_ = true;
+    reading_ = true;
+    auto self = shared_from_this();
+    socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code error, std::size_t n) {
+        self->reading_ = false;
+        if (error) {
+            self->server_.forget(self);
+            self->close();
+            return;
         }
-        send(serialize_response(*response), !wants_close);
-    }
+        self->pending_.append(self->chunk_.data(), n);
+        self->advance();
+    });
 }
 
 void Connection::send(std::string bytes, bool then_read) {
@@ -356,11 +402,11 @@ void Connection::write_next() {
                               return;
                           }
                           if (self->closing_ && self->outgoing_.empty()) {
-                              self->close();
+                              self->linger();
                               return;
                           }
                           if (then_read)
-                              self->handle_buffer();
+                              self->advance();
                           self->write_next();
                       });
 }

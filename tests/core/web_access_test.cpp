@@ -33,52 +33,6 @@ WebRoute route_of(const HttpRequest& request) {
     return std::holds_alternative<WebRoute>(routed) ? std::get<WebRoute>(routed) : WebRoute{};
 }
 
-TEST(HttpRequestParse, ReadsHeadAndBodyAndStopsAtTheRequestsEnd) {
-    const std::string two = "POST /ipc/icon HTTP/1.1\r\nHost: tessarin.localhost\r\n"
-                            "Content-Length: 12\r\nX-A: 1\r\nx-a: 2\r\n\r\n{\"path\":\"C\"}"
-                            "GET / HTTP/1.1\r\n\r\n";
-    ParseOutcome first = parse_http_request(two);
-    ASSERT_EQ(first.state, ParseState::complete);
-    EXPECT_EQ(first.request.method, "POST");
-    EXPECT_EQ(first.request.target, "/ipc/icon");
-    EXPECT_EQ(first.request.body, "{\"path\":\"C\"}");
-    EXPECT_EQ(first.request.headers.at("x-a"), "1, 2");
-    ParseOutcome second = parse_http_request(std::string_view(two).substr(first.consumed));
-    ASSERT_EQ(second.state, ParseState::complete);
-    EXPECT_EQ(second.request.target, "/");
-}
-
-TEST(HttpRequestParse, WaitsForTheWholeBody) {
-    EXPECT_EQ(parse_http_request("GET / HTTP/1.1\r\nHost: x\r\n").state, ParseState::incomplete);
-    EXPECT_EQ(parse_http_request("POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc").state,
-              ParseState::incomplete);
-}
-
-TEST(HttpRequestParse, RefusesMalformedAndOversizedRequests) {
-    struct Case {
-        std::string text;
-        int status;
-    };
-    const Case cases[] = {
-        {"GET\r\n\r\n", 400},
-        {"GET / HTTP/2.0\r\n\r\n", 505},
-        {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
-        {"GET / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400},
-        {"GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\na", 400},
-        {"GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
-        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 411},
-        {"POST / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", 413},
-        {"GET / HTTP/1.1\r\nX: " + std::string(MAX_HEAD_BYTES, 'a') + "\r\n\r\n", 431},
-        {"GET /\x01 HTTP/1.1\r\n\r\n", 400},
-    };
-    for (const Case& each : cases) {
-        ParseOutcome outcome = parse_http_request(each.text);
-        EXPECT_EQ(outcome.state, ParseState::invalid) << each.text.substr(0, 40);
-        EXPECT_EQ(outcome.status, each.status) << each.text.substr(0, 40);
-    }
-    EXPECT_EQ(parse_http_request(std::string(MAX_HEAD_BYTES + 1, 'a')).status, 431);
-}
-
 TEST(RequestTarget, SplitsOriginAndAbsoluteForms) {
     auto proxied = split_target("http://Tessarin.localhost/index.html?a=1#x");
     ASSERT_TRUE(proxied);
@@ -157,6 +111,40 @@ TEST(RouteRequest, RefusesRequestsFromAnyoneButThePage) {
         HttpRequest request = page_request("POST", "/ipc/dismiss");
         each.change(request);
         EXPECT_EQ(refusal_status(request), each.status) << each.what;
+    }
+}
+
+TEST(RouteRequest, TakesThePagesHostOnlyWithoutAPortOrWithPort80) {
+    struct Case {
+        const char* host;
+        bool page;
+    };
+    const Case cases[] = {
+        {"tessarin.localhost", true},      {"TESSARIN.localhost", true},
+        {"tessarin.localhost:80", true},   {"tessarin.localhost:8080", false},
+        {"tessarin.localhost:180", false}, {"tessarin.localhost:81", false},
+        {"tessarin.localhost:443", false}, {"tessarin.localhost:0", false},
+        {"tessarin.localhost:", false},    {"tessarin.localhost:80:80", false},
+        {"tessarin.localhost.:80", false}, {"www.tessarin.localhost:80", false},
+    };
+    for (const Case& each : cases) {
+        for (const bool in_target : {false, true}) {
+            HttpRequest request = page_request("POST", "/ipc/dismiss");
+            if (in_target)
+                request.target = std::string("http://") + each.host + "/ipc/dismiss";
+            else
+                request.headers["host"] = each.host;
+            EXPECT_EQ(refusal_status(request), each.page ? 0 : 403)
+                << each.host << (in_target ? " in the target" : " in Host");
+        }
+    }
+}
+
+TEST(RouteRequest, StartAnswersOnlyGet) {
+    for (const char* method : {"POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH"}) {
+        HttpRequest start = page_request(method, "/__start?token=abc");
+        start.headers.erase("cookie");
+        EXPECT_EQ(refusal_status(start), 405) << method;
     }
 }
 

@@ -231,3 +231,56 @@ export class EventReader {
     this.socket.destroy();
   }
 }
+
+/**
+ * A raw connection for requests that the host must refuse: it writes bytes as told and keeps what
+ * the host writes back, the first response's status, and when the host closed the connection.
+ */
+export class Peer {
+  received = Buffer.alloc(0);
+  readonly openedAt = performance.now();
+  /** Milliseconds from the connection's opening to the host's closing it. */
+  closedAfter: number | undefined;
+  private readonly ended: Promise<number>;
+
+  private constructor(private readonly socket: Socket) {
+    socket.on('data', (chunk) => {
+      this.received = Buffer.concat([this.received, chunk]);
+    });
+    // A reset after a refusal is a close too: the host closed with bytes of ours unread.
+    socket.on('error', () => undefined);
+    this.ended = new Promise((resolve) => {
+      socket.on('close', () => {
+        this.closedAfter ??= performance.now() - this.openedAt;
+        resolve(this.closedAfter);
+      });
+    });
+  }
+
+  static open(port: number): Promise<Peer> {
+    return new Promise((resolve, reject) => {
+      const socket = connect({ port, host: '127.0.0.1' });
+      socket.once('connect', () => resolve(new Peer(socket)));
+      socket.once('error', reject);
+    });
+  }
+
+  write(bytes: string | Buffer): void {
+    if (!this.socket.destroyed) this.socket.write(bytes);
+  }
+
+  /** The status of the first response, once its status line arrived. */
+  get status(): number | undefined {
+    const line = /^HTTP\/1\.1 (\d{3}) /.exec(this.received.toString('latin1'));
+    return line ? Number(line[1]) : undefined;
+  }
+
+  /** Resolves with `closedAfter` once the host closed the connection, or undefined after `timeout`. */
+  closed(timeout: number): Promise<number | undefined> {
+    return Promise.race([this.ended, new Promise<undefined>((resolve) => setTimeout(resolve, timeout))]);
+  }
+
+  destroy(): void {
+    this.socket.destroy();
+  }
+}
