@@ -79,6 +79,10 @@ TEST(WebExchange, AnswersEachRequestOfTheConnectionInOrder) {
         {"a malformed request after a good one",
          "GET / HTTP/1.1\r\n" + PAGE + "\r\nGET / HTTP/1.1\r\nX : y\r\n\r\n",
          "handle 1 / 0; answer 400 close"},
+        {"a refusal of the access checks closes the connection even without a body",
+         "GET /index.html HTTP/1.1\r\nHost: tessarin.localhost\r\n\r\nGET / HTTP/1.1\r\n" + PAGE +
+             "\r\n",
+         "answer 403 close"},
         {"a call with a big body",
          "POST /ipc/icon HTTP/1.1\r\n" + PAGE_POST + "Content-Length: 200000\r\n\r\n" + big_body,
          "handle 2 /ipc/icon 200000; read"},
