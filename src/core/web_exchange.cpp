@@ -18,7 +18,7 @@ bool closes_connection(const HttpResponse& response) {
 
 bool WebExchange::head_time_runs() const {
     if (awaited_body_)
-        return start_request_;
+        return start_request_ || refused_.has_value();
     return !proven_ || reader_.head_started();
 }
 
@@ -37,16 +37,19 @@ ExchangeStep WebExchange::next(std::string& pending) {
         case ReadState::head: {
             auto routed = route_request(reader_.request(), secret_);
             if (auto* refusal = std::get_if<Refusal>(&routed)) {
-                out.action = ExchangeAction::answer;
-                out.response = refusal_response(refusal->status, refusal->reason);
-                // The access checks' refusals close the connection; a path or method that the
-                // page got wrong keeps it when nothing follows the head.
-                if (refusal->status != 403 && !reader_.body_follows() && reader_.keep_alive()) {
-                    out.response.headers.erase("Connection");
-                    pending.erase(0, reader_.read(pending).consumed);
-                    reader_.take_request();
+                HttpResponse response = refusal_response(refusal->status, refusal->reason);
+                // A refusal of the access checks closes the connection at once. A path or
+                // method that the page got wrong is answered after its body, which is dropped,
+                // and the connection goes on.
+                if (refusal->status == 403 || !reader_.keep_alive()) {
+                    out.action = ExchangeAction::answer;
+                    out.response = std::move(response);
+                    return out;
                 }
-                return out;
+                response.headers.erase("Connection");
+                refused_ = std::move(response);
+                awaited_body_ = true;
+                continue;
             }
             route_ = std::move(std::get<WebRoute>(routed));
             start_request_ = route_.kind == RouteKind::start;
@@ -55,11 +58,18 @@ ExchangeStep WebExchange::next(std::string& pending) {
             continue;
         }
         case ReadState::complete:
+            awaited_body_ = false;
+            if (refused_) {
+                out.action = ExchangeAction::answer;
+                out.response = std::move(*refused_);
+                refused_.reset();
+                reader_.take_request();
+                return out;
+            }
             out.action = ExchangeAction::handle;
             out.route = std::move(route_);
             out.keep_alive = reader_.keep_alive();
             out.request = reader_.take_request();
-            awaited_body_ = false;
             start_request_ = false;
             return out;
         }

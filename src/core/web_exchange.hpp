@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,8 @@ class WebExchange {
     WebRoute route_;            // of the request whose body is being read
     bool awaited_body_ = false; // the head passed the checks and its body is being read
     bool start_request_ = false;
-    bool proven_ = false; // a request carried the secret
+    std::optional<HttpResponse> refused_; // the answer to the request whose body is dropped
+    bool proven_ = false;                 // a request carried the secret
 };
 
 // A refusal answer: plain text, and the connection closes after it.

@@ -71,8 +71,17 @@ TEST(WebExchange, AnswersEachRequestOfTheConnectionInOrder) {
         {"another method without a body keeps it",
          "DELETE / HTTP/1.1\r\n" + PAGE + "\r\nGET / HTTP/1.1\r\n" + PAGE + "\r\n",
          "answer 405; handle 1 / 0; read"},
-        {"another method with a body closes it, its body unread",
-         "PUT / HTTP/1.1\r\n" + PAGE + "Content-Length: 5\r\n\r\nabcde", "answer 405 close"},
+        {"another method with a body is answered after it, and the connection goes on",
+         "PUT / HTTP/1.1\r\n" + PAGE + "Content-Length: 5\r\n\r\nabcdeGET / HTTP/1.1\r\n" + PAGE +
+             "\r\n",
+         "answer 405; handle 1 / 0; read"},
+        {"a malformed command name with a body",
+         "POST /ipc/a%2Fb HTTP/1.1\r\n" + PAGE_POST +
+             "Content-Length: 2\r\n\r\n{}GET / HTTP/1.1\r\n" + PAGE + "\r\n",
+         "answer 404; handle 1 / 0; read"},
+        {"a tunnel request closes it",
+         "CONNECT tessarin.localhost:443 HTTP/1.1\r\nHost: tessarin.localhost:443\r\n\r\n",
+         "answer 400 close"},
         {"Connection: close ends it after the answer",
          "GET / HTTP/1.1\r\n" + PAGE + "Connection: close\r\n\r\nGET / HTTP/1.1\r\n\r\n",
          "handle 1 / 0 close"},
@@ -153,6 +162,11 @@ TEST(WebExchange, RunsTheHeadTimeWhileAHeadIsAwaited) {
         "GET /__start?token=t HTTP/1.1\r\nHost: tessarin.localhost\r\nContent-Length: 9\r\n\r\n";
     ASSERT_EQ(start.next(pending).action, ExchangeAction::read);
     EXPECT_TRUE(start.head_time_runs()) << "the body of a request without the secret";
+
+    WebExchange page(SECRET);
+    pending = "POST /nowhere HTTP/1.1\r\n" + PAGE_POST + "Content-Length: 9\r\n\r\n";
+    ASSERT_EQ(page.next(pending).action, ExchangeAction::read);
+    EXPECT_TRUE(page.head_time_runs()) << "the dropped body of a refused request";
 }
 
 } // namespace

@@ -126,7 +126,7 @@ describe('flood', () => {
       `POST http://tessarin.localhost${target} HTTP/1.1\r\n${lines(head)}Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
     const without = (name: string) => Object.fromEntries(Object.entries(headers).filter(([key]) => key !== name));
     // Each kind: the bytes to send at once and the status that the host must answer before it
-    // closes the connection.
+    // closes the connection (a wrong method is answered and the connection kept, as for the page).
     const kinds: [string, string, number][] = [
       ['bare LF head', `POST http://tessarin.localhost/ipc/dismiss HTTP/1.1\n${lines(headers).replaceAll('\r\n', '\n')}Content-Length: 2\n\n{}`, 400],
       ['folded header', post('/ipc/dismiss', { ...headers, 'X-Folded': 'a\r\n b' }, '{}'), 400],
@@ -153,8 +153,9 @@ describe('flood', () => {
         const [what, bytes, status] = kinds[index % kinds.length];
         const peer = await Peer.open(port);
         peer.write(bytes);
-        const closed = await peer.closed(5_000);
-        if (closed === undefined) faults.push(`${what}: still open after 5 s`);
+        const keeps = status === 405;
+        const closed = keeps ? await waitFor(what, () => peer.status, 5_000).catch(() => undefined) : await peer.closed(5_000);
+        if (closed === undefined) faults.push(`${what}: ${keeps ? 'no answer' : 'still open'} after 5 s`);
         else if (peer.status !== undefined && peer.status !== status) faults.push(`${what}: ${peer.status}, wanted ${status}`);
         else if (peer.status === undefined && status !== 403) faults.push(`${what}: closed without an answer`);
         else refused++;
