@@ -1,11 +1,10 @@
 // The web view server against peers that are not the page, with the running Tessarin.exe: heads
 // that never end, more connections than it keeps, and a flood of malformed, refused and trickled
 // requests from many connections while the page goes on calling commands.
-import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { CommandClient, Peer, pageHeaders } from './client';
-import { PageBrowser, TessarinHost } from './host';
+import { PageBrowser, TessarinHost, dataFolderFiles } from './host';
 import { Prefix, sleep, waitFor } from './wine';
 
 // The server's figures (src/core/web_exchange.hpp).
@@ -18,11 +17,6 @@ let prefix: Prefix;
 let host: TessarinHost;
 let browser: PageBrowser;
 let secret: string;
-
-function dataFolderFiles(): string[] {
-  const folder = prefix.userPath('AppData/Roaming/com.calvidore.tessarin');
-  return existsSync(folder) ? readdirSync(folder).sort() : [];
-}
 
 /** One command called by the page itself, through the browser's own connections. */
 async function pageCall(command: string): Promise<number> {
@@ -118,7 +112,7 @@ describe('flood', () => {
   test('malformed, refused and trickled requests from many connections: every page call answered, nothing written', async () => {
     const port = host.address.port;
     const storageBefore = await browser.storage();
-    const filesBefore = dataFolderFiles();
+    const filesBefore = dataFolderFiles(prefix);
     const headers = pageHeaders(secret);
     const launch = JSON.stringify({ path: 'C:\\windows\\system32\\notepad.exe', reuse: false, newWindow: true });
     const lines = (head: Record<string, string>) => Object.entries(head).map(([name, value]) => `${name}: ${value}\r\n`).join('');
@@ -205,6 +199,6 @@ describe('flood', () => {
     expect(await client.call('windows_language')).toEqual({ ok: true, value: 'en-US' });
     client.close();
     expect(await browser.storage()).toEqual(storageBefore);
-    expect(dataFolderFiles()).toEqual(filesBefore);
+    expect(dataFolderFiles(prefix)).toEqual(filesBefore);
   });
 });

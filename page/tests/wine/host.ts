@@ -2,7 +2,7 @@
 // Chromium driven by Playwright. The host writes its start address to a file instead of starting
 // a browser itself (TESSARIN_WEBVIEW_URL_FILE), so the test owns the browser and its profile.
 import type { ChildProcess } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { CommandClient, EventReader, ORIGIN, request } from './client';
@@ -72,6 +72,12 @@ function browserAddress(profile: string): { url: string; proxy: string } | undef
   const proxy = args.find((arg) => arg.startsWith('--proxy-server='))?.slice('--proxy-server='.length);
   const url = args.find((arg) => arg.startsWith('--app='))?.slice('--app='.length);
   return proxy && url ? { url, proxy } : undefined;
+}
+
+/** The names in the installed data folder of `prefix`'s user, sorted; none while it is missing. */
+export function dataFolderFiles(prefix: Prefix): string[] {
+  const folder = prefix.userPath('AppData/Roaming/com.calvidore.tessarin');
+  return existsSync(folder) ? readdirSync(folder).sort() : [];
 }
 
 export class TessarinHost {

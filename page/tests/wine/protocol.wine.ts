@@ -1,7 +1,7 @@
 // The command protocol and the web view's guards against the running Tessarin.exe, from a
 // process other than the browser: a soak of random calls over several connections at once, and
 // requests that the guards must refuse without doing anything.
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { networkInterfaces } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
@@ -13,7 +13,7 @@ import {
   request,
   type RawRequest,
 } from './client';
-import { PageBrowser, TessarinHost } from './host';
+import { PageBrowser, TessarinHost, dataFolderFiles } from './host';
 import { COMMANDS, Random, answerFits, expected, randomCall } from './soak';
 import { Prefix, desktop, sleep, waitFor } from './wine';
 
@@ -25,11 +25,6 @@ let prefix: Prefix;
 let host: TessarinHost;
 let browser: PageBrowser;
 let secret: string;
-
-function dataFolderFiles(): string[] {
-  const folder = prefix.userPath('AppData/Roaming/com.calvidore.tessarin');
-  return existsSync(folder) ? readdirSync(folder).sort() : [];
-}
 
 beforeAll(async () => {
   prefix = await Prefix.fresh();
@@ -194,7 +189,7 @@ describe('calls in flight at once', () => {
 describe('protocol soak', () => {
   test('every random call is answered once, with its command form, and nothing is disturbed', async () => {
     const storageBefore = await browser.storage();
-    const filesBefore = dataFolderFiles();
+    const filesBefore = dataFolderFiles(prefix);
     const events = await EventReader.open(host.address.port, secret);
     const failures: string[] = [];
     let answered = 0;
@@ -277,7 +272,7 @@ describe('protocol soak', () => {
     expect(await client.call('windows_language')).toEqual({ ok: true, value: 'en-US' });
     client.close();
     expect(await browser.storage()).toEqual(storageBefore);
-    expect(dataFolderFiles()).toEqual(filesBefore);
+    expect(dataFolderFiles(prefix)).toEqual(filesBefore);
     expect(browser.errors.filter((error) => !error.includes('toast'))).toEqual([]);
   });
 });
