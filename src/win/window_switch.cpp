@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "core/program_key_rules.hpp"
+#include "core/shell_result.hpp"
 #include "core/utf16.hpp"
 #include "win/file_system.hpp"
 #include "win/open_windows.hpp"
@@ -87,9 +88,5 @@ std::optional<std::string> start_target(const std::string& path, bool new_window
     const HINSTANCE result = ShellExecuteW(nullptr, nullptr, file.c_str(),
                                            new_window_parameter ? L"--new-window" : nullptr,
                                            folder ? folder->c_str() : nullptr, SW_SHOWNORMAL);
-    const auto code = reinterpret_cast<std::intptr_t>(result);
-    if (code > 32) {
-        return std::nullopt;
-    }
-    return "@openError: " + std::to_string(code);
+    return shell_open_error(reinterpret_cast<std::intptr_t>(result));
 }
