@@ -11,13 +11,8 @@ TEST(ShellOpenError, AboveThirtyTwoIsSuccess) {
         std::intptr_t result;
         std::optional<std::string> error;
     } cases[] = {
-        {33, std::nullopt},
-        {42, std::nullopt},
-        {32, "@openError: 32"},
-        {31, "@openError: 31"},
-        {2, "@openError: 2"},
-        {0, "@openError: 0"},
-        {-1, "@openError: -1"},
+        {33, std::nullopt},   {42, std::nullopt},   {32, "@openError: 32"}, {31, "@openError: 31"},
+        {2, "@openError: 2"}, {0, "@openError: 0"}, {-1, "@openError: -1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell_open_error(c.result), c.error) << c.result;
