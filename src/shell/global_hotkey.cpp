@@ -102,9 +102,11 @@ class GlobalHotKeyService {
             start_watch = !watching_;
             watching_ = true;
         }
+        // The press is reported before the watch starts, so that its release, which the watcher
+        // may see at once, never reaches the handler first.
+        call_handler(*registration, HotKeyEventState::pressed);
         if (start_watch)
             watcher_.post([this] { watch_releases(); });
-        call_handler(*registration, HotKeyEventState::pressed);
     }
 
   private:
