@@ -46,6 +46,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void answer(HttpResponse response);
     void send_event(const std::string& frame) { send(frame, false); }
     void send(std::string bytes, bool then_read);
+    // An event stream reads no more requests; what arrives is dropped, and only its end is
+    // watched for, so that a stream the browser closed gives its place back at once.
+    void watch_end() { drain(); }
     void close() {
         asio::error_code ignored;
         head_timer_.cancel();
@@ -257,6 +260,7 @@ std::optional<HttpResponse> Server::handle(const std::shared_ptr<Connection>& co
                          "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n",
                          false);
         streams_.insert(connection);
+        connection->watch_end();
         return std::nullopt;
     case RouteKind::ipc: {
         auto call = make_call(connection, route.name, request);
@@ -355,6 +359,7 @@ void Connection::drain() {
     auto self = shared_from_this();
     socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code error, std::size_t) {
         if (error) {
+            self->server_.forget(self);
             self->close();
             return;
         }

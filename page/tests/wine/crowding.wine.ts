@@ -108,6 +108,27 @@ describe('connections that are not the page', () => {
   });
 });
 
+describe('event streams', () => {
+  test('streams that the browser closed give their places back', async () => {
+    const port = host.address.port;
+    const refused: number[] = [];
+    for (let n = 0; n < MAX_OPEN_CONNECTIONS + 16; n++) {
+      const stream = await Peer.open(port);
+      stream.write(
+        `GET http://tessarin.localhost/events HTTP/1.1\r\nHost: tessarin.localhost\r\n` +
+          `Cookie: tessarin_token=${secret}\r\nAccept: text/event-stream\r\n\r\n`,
+      );
+      const status = await waitFor('the stream', () => stream.status ?? (stream.closedAfter !== undefined ? 0 : undefined), 5_000);
+      if (status !== 200) refused.push(n);
+      stream.destroy();
+    }
+    expect(refused).toEqual([]);
+    const page = await CommandClient.open(port, secret);
+    expect(await page.call('windows_language')).toEqual({ ok: true, value: 'en-US' });
+    page.close();
+  });
+});
+
 describe('flood', () => {
   test('malformed, refused and trickled requests from many connections: every page call answered, nothing written', async () => {
     const port = host.address.port;
