@@ -193,11 +193,12 @@ class UnixBrowser final : public BrowserProcess {
         const auto hidden_path = unix_path(files_.hidden);
         if (!pid_path || !state_path || !hidden_path)
             return;
-        std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << state;
+        const std::string request = std::string(state) + " " + std::to_string(++requests_);
+        std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << request;
         PROCESS_INFORMATION process;
         if (start_process({L"/bin/sh", L"-c", BROWSER_VIEW_SCRIPT, utf8_to_wide(*pid_path),
                            utf8_to_wide(*state_path), utf8_to_wide(*hidden_path),
-                           fullscreen_ ? L"1" : L"0", background_},
+                           fullscreen_ ? L"1" : L"0", background_, utf8_to_wide(request)},
                           process))
             close_handles(process);
     }
@@ -206,6 +207,7 @@ class UnixBrowser final : public BrowserProcess {
     std::vector<std::wstring> command_; // all but the start address
     bool fullscreen_;
     std::wstring background_;
+    unsigned long long requests_ = 0;
 };
 
 BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {

@@ -8,12 +8,15 @@
 // (light), so the windows get the page window's colour first (with python3's binding of Xlib,
 // as no X tool of the shell sets it; without python3 the windows keep theirs).
 const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(exec 9<"$1" && flock -w 40 9 || exit 0
+# A request written after this one has its own helper, which does what is wanted by then.
+latest=$(cat "$1")
+[ "$latest" = "$5" ] || exit 0
 i=0
 # The browser's shell notes its id, and beside it once the browser has gone, that it has gone.
 while [ ! -s "$0" ] && [ ! -e "${0%.pid}.ended" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 pid=$(cat "$0" 2>/dev/null)
 [ -n "$pid" ] || exit 0
-state=$(cat "$1")
+state=${5%% *}
 background=$4
 # The browser's viewable windows; with an argument only those a window manager would manage,
 # not its pop-ups.

@@ -125,9 +125,6 @@ void open_command(App&, CommandCall call) {
         if (auto handle = call.window->native_handle())
             owner = handle.value();
     auto chosen = show_open_dialog(std::get<OpenOptions>(options), owner);
-    // The closed dialog hands the foreground to its owner, the window under the page.
-    if (call.window)
-        (void)call.window->set_focus();
     if (auto* error = std::get_if<std::string>(&chosen)) {
         call.reply(answer_error(*error));
         return;

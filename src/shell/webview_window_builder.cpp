@@ -75,6 +75,10 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             break;
         case WM_SETFOCUS:
             notify(*record, WindowEventKind::focused);
+            // The window's focus is the page's: also when the system gives it back, as when a
+            // dialog the window owns closes.
+            if (record->page)
+                record->page->focus();
             break;
         case WM_KILLFOCUS:
             notify(*record, WindowEventKind::blurred);

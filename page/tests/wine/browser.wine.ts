@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { driveC, makeFolder, pressKeys } from './desktop';
 import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
-import { EXE, Prefix, runUnix, waitFor } from './wine';
+import { EXE, Prefix, desktop, runUnix, waitFor } from './wine';
 
 let prefix: Prefix;
 let data: string;
@@ -87,6 +87,58 @@ test('the page fills the whole screen, with no warning bar of the browser above 
   await expect
     .poll(() => page.page.evaluate(() => [innerWidth, innerHeight, screen.width, screen.height]))
     .toEqual([1920, 1080, 1920, 1080]);
+});
+
+/** The process whose window has the keyboard focus of the X display. */
+async function focusedProcess(): Promise<number | undefined> {
+  const focused = await runUnix('xdotool', ['getwindowfocus', 'getwindowpid']);
+  return focused.code === 0 ? Number(focused.output.trim()) : undefined;
+}
+
+/** Waits for the host's open dialog, then answers it with keys on the X display, as a user. */
+async function answerOpenDialog(keys: string[][]): Promise<void> {
+  await waitFor(
+    'the open dialog',
+    async () => ((await desktop(prefix)).some((window) => window.class === '#32770' && window.visible) ? true : undefined),
+    30_000,
+  );
+  await waitFor('the open dialog to take the keys', async () => {
+    const focused = await runUnix('xdotool', ['getwindowfocus', 'getwindowname']);
+    return focused.output.trim() === 'Open' ? true : undefined;
+  });
+  for (const args of keys) {
+    const done = await runUnix('xdotool', args);
+    expect(done.code, done.output).toBe(0);
+  }
+}
+
+test('after the open dialog, cancelled or chosen, the page is in front with the keys', async () => {
+  const { page } = await attach();
+  const editor = page.locator('dialog[open]');
+  const openEditor = async () => {
+    await page.locator('main .caption').first().hover();
+    await page.getByRole('button', { name: `Edit shortcut ${captions[0]}` }).click();
+    await editor.waitFor();
+  };
+
+  await openEditor();
+  await page.getByRole('button', { name: 'App or file' }).click();
+  await answerOpenDialog([['key', 'Escape']]);
+  // The browser's window has the keyboard focus of the X display again, so Escape reaches it.
+  await expect.poll(focusedProcess).toBe(hostBrowserPid(data));
+  await runUnix('xdotool', ['key', 'Escape']);
+  await expect.poll(() => editor.count()).toBe(0);
+
+  await openEditor();
+  await page.getByRole('button', { name: 'App or file' }).click();
+  await answerOpenDialog([
+    ['type', '--delay', '20', 'C:\\windows\\notepad.exe'],
+    ['key', 'Return'],
+  ]);
+  await expect.poll(() => editor.getByRole('textbox', { name: 'Path' }).inputValue()).toBe('C:\\windows\\notepad.exe');
+  await expect.poll(focusedProcess).toBe(hostBrowserPid(data));
+  await runUnix('xdotool', ['key', 'Escape']);
+  await expect.poll(() => editor.count()).toBe(0);
 });
 
 test('Alt+F4 on the page hides the launcher; the hot key shows the stored page again', async () => {
