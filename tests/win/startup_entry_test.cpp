@@ -7,6 +7,7 @@
 
 #include "app/startup_enabled.hpp"
 #include "core/utf16.hpp"
+#include "support/child_case.hpp"
 #include "support/hkcu_sandbox.hpp"
 #include "win/startup_entry.hpp"
 
@@ -206,23 +207,13 @@ TEST_F(StartupEntry, UnreadableValueIsAnErrorAndNothingIsWritten) {
 }
 
 // Runs a copy of this program at `copy` with one child test, inside this test's sandbox; answers
-// its exit code.
+// its exit code. A child test that did not run to its end fails the calling test.
 DWORD run_copy(const HkcuSandbox& sandbox, const std::wstring& copy, const std::wstring& test) {
     SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, sandbox.subkey().c_str());
-    std::wstring command = L"\"" + copy + L"\" --gtest_filter=StartupEntryChild." + test;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    DWORD code = 1;
-    if (CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    const ChildCase child = run_child_case(copy, L"StartupEntryChild." + test, {});
     SetEnvironmentVariableW(CHILD_SANDBOX_VARIABLE, nullptr);
-    return code;
+    EXPECT_TRUE(child.completed) << "the child test did not run: " << wide_to_string(test);
+    return static_cast<DWORD>(child.exit_code);
 }
 
 // A copy of this program at C:\Tools\launcher.exe writes the value for its own path.
