@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { driveC, makeFolder, pressKeys } from './desktop';
 import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
-import { EXE, Prefix, desktop, runUnix, waitFor } from './wine';
+import { EXE, Prefix, desktop, runUnix, sleep, waitFor } from './wine';
 
 let prefix: Prefix;
 let data: string;
@@ -139,6 +139,48 @@ test('after the open dialog, cancelled or chosen, the page is in front with the 
   await expect.poll(focusedProcess).toBe(hostBrowserPid(data));
   await runUnix('xdotool', ['key', 'Escape']);
   await expect.poll(() => editor.count()).toBe(0);
+});
+
+// Prints each change of one pixel of the X screen as "MILLISECONDS RRGGBB", for SECONDS.
+const PIXEL_WATCH = `
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x.XGetPixel.restype = ctypes.c_ulong
+x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+display = x.XOpenDisplay(None)
+root = x.XDefaultRootWindow(display)
+px, py, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+start = time.monotonic()
+last = None
+while time.monotonic() - start < seconds:
+    image = x.XGetImage(display, root, px, py, 1, 1, 0xFFFFFFFF, 2)
+    pixel = x.XGetPixel(image, 0, 0) & 0xFFFFFF
+    if pixel != last:
+        print("%d %06X" % ((time.monotonic() - start) * 1000, pixel), flush=True)
+        last = pixel
+`;
+
+test('a showing keeps the screen dark until the page has painted', async () => {
+  await host.tray('click');
+  await host.waitVisible(false);
+  await sleep(1500);
+  const watch = runUnix('python3', ['-c', PIXEL_WATCH, '100', '500', '6']);
+  await sleep(300);
+  await host.tray('click');
+  await host.waitVisible(true);
+  const seen = (await watch).output.trim().split('\n').map((line) => line.split(' ')[1]);
+  const light = seen.filter((colour) => [0, 2, 4].every((at) => parseInt(colour.slice(at, at + 2), 16) >= 0xc0));
+  expect(light).toEqual([]);
+  // From the empty screen through the window's colour to the page's own.
+  expect(seen[0]).toBe('000000');
+  expect(seen).toContain('101729');
+  expect(['000000', '101729']).not.toContain(seen.at(-1));
 });
 
 test('Alt+F4 on the page hides the launcher; the hot key shows the stored page again', async () => {
