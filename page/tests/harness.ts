@@ -159,10 +159,11 @@ export class ScriptedHost {
   }
 
   // The event stream is long-polled: each request is held until an event is queued, answered
-  // with the queued events, and the browser's EventSource reconnects at once (retry 1 ms).
+  // with the queued events, and the browser's EventSource reconnects at once (retry 1 ms). The
+  // first request is answered at once, so that the page's subscription opens without a wait.
   private async stream(route: Route): Promise<void> {
     this.eventStreamRequests += 1;
-    const deadline = Date.now() + 2000;
+    const deadline = this.eventStreamRequests === 1 ? 0 : Date.now() + 2000;
     while (this.queued.length === 0 && !this.closed && Date.now() < deadline) {
       await new Promise<void>((resume) => {
         this.wake = resume;

@@ -8,6 +8,7 @@
 #include "app/run_app.hpp"
 #include "app/tray_labels.hpp"
 #include "shell/app.hpp"
+#include "shell/page_host_choice.hpp"
 #include "shell/tray_builder.hpp"
 #include "shell/webview_window.hpp"
 #include "shell/webview_window_builder.hpp"
@@ -49,6 +50,7 @@ Status setup_app(App& app) {
     app.manage<HotKeyState>();
 
     WebviewWindowBuilder builder = webview_window_builder_from_config(app.manifest().windows.at(0));
+    builder.page_host = start_preferred_page_host;
     if (const auto& portable = PORTABLE_DATA_DIR.get()) {
         std::error_code error;
         std::filesystem::create_directories(*portable, error);

@@ -38,6 +38,8 @@ export interface StartOptions {
    * of that profile folder must be given too.
    */
   browser?: { command: string; profile: string };
+  /** More environment settings of the host's process. */
+  env?: Record<string, string>;
 }
 
 let starts = 0;
@@ -93,9 +95,12 @@ export class TessarinHost {
   static async start(prefix: Prefix, options: StartOptions = {}): Promise<TessarinHost> {
     const urlFile = join(prefix.dir, `webview-${++starts}.json`);
     const startedAt = performance.now();
-    const env: Record<string, string> = options.browser
-      ? { TESSARIN_BROWSER: options.browser.command }
-      : { TESSARIN_WEBVIEW_URL_FILE: windowsPath(urlFile) };
+    const env: Record<string, string> = {
+      ...options.env,
+      ...(options.browser
+        ? { TESSARIN_BROWSER: options.browser.command }
+        : { TESSARIN_WEBVIEW_URL_FILE: windowsPath(urlFile) }),
+    };
     const child = prefix.start(options.exe ?? EXE, options.args ?? [], env);
     const details = await waitFor('the web view address', () => {
       if (child.exitCode !== null) {
