@@ -6,13 +6,12 @@
 #include "shell/loopback_page_host.hpp"
 #include "shell/webview2_loader_resources.h"
 #include "shell/webview2_page_host.hpp"
+#include "win/environment.hpp"
 
 namespace {
 
 bool loopback_forced() {
-    wchar_t value[16];
-    const DWORD length = GetEnvironmentVariableW(L"TESSARIN_PAGE_HOST", value, 16);
-    return length > 0 && length < 16 && std::wstring_view(value, length) == L"loopback";
+    return environment_units(L"TESSARIN_PAGE_HOST") == std::wstring(L"loopback");
 }
 
 Result<WebView2Entry> load_carried_loader(const PageHostSetup& setup) {
