@@ -117,8 +117,9 @@ struct PagePoster {
     }
 };
 
-std::string answer_message(double id, const Answer& answer) {
-    std::string text = "{\"id\":" + write_json(nlohmann::json(id));
+// The answer to the message numbered `id`, which is given back as the page wrote it.
+std::string answer_message(const nlohmann::json& id, const Answer& answer) {
+    std::string text = "{\"id\":" + write_json(id);
     if (answer.ok)
         text += ",\"ok\":true,\"value\":" + (answer.text.empty() ? "null" : answer.text) + "}";
     else
@@ -348,7 +349,7 @@ HRESULT WebView2PageHost::on_message(ICoreWebView2WebMessageReceivedEventArgs* a
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number() ||
         !message.contains("cmd") || !message["cmd"].is_string())
         return S_OK;
-    const double id = message["id"].get<double>();
+    const nlohmann::json id = message["id"];
     CommandCall call;
     call.command = message["cmd"].get<std::string>();
     call.arguments = message.value("args", nlohmann::json::object());

@@ -653,7 +653,10 @@ TEST_F(WebView2PageHost, AnswersEachCommandMessageOnce) {
          {{"id", 7},
           {"ok", false},
           {"error", "window.set_fullscreen not allowed on window \"main\""}}},
+        {R"({"id":8.5,"cmd":"ready","args":[]})",
+         {{"id", 8.5}, {"ok", true}, {"value", nlohmann::json::object()}}},
         {R"({"cmd":"ready"})", nullptr},
+        {R"({"id":"9","cmd":"ready"})", nullptr},
         {R"(["ready"])", nullptr},
     };
     for (const Case& each : cases) {
@@ -667,8 +670,8 @@ TEST_F(WebView2PageHost, AnswersEachCommandMessageOnce) {
             EXPECT_EQ(webview().posted, std::vector<nlohmann::json>{each.answer});
         }
     }
-    EXPECT_EQ(commands_,
-              (std::vector<std::string>{"ready", "dismiss", "nosuch", "twice", "dialog open"}));
+    EXPECT_EQ(commands_, (std::vector<std::string>{"ready", "dismiss", "nosuch", "twice",
+                                                   "dialog open", "ready"}));
 }
 
 TEST_F(WebView2PageHost, IgnoresMessagesFromAnyOtherDocument) {
