@@ -263,35 +263,27 @@ export class Launcher {
     let imported: [number, number] | null = null;
     try {
       const storedLanguage = readSetting(STORAGE_KEYS.language);
-      // The Windows language and the layout reset do not wait on each other: both are asked
-      // at once, and the language is in force before anything that the reset answer leads to.
       const windowsLanguage = storedLanguage
         ? null
-        : invoke<unknown>('windows_language').catch(() => null);
-      let stored: Page[] | null;
-      let reset: Promise<boolean>;
-      try {
-        const storedLayout = readSetting(STORAGE_KEYS.layout);
-        this.currentHotkey = readSetting(STORAGE_KEYS.hotkey) || DEFAULT_HOTKEY;
-        this.reuseWindows = readSetting(STORAGE_KEYS.reuseWindows) !== '0';
-        firstRun = !storedLayout;
-        this.simpleMode = firstRun || readSetting(STORAGE_KEYS.simpleMode) !== '0';
-        this.skipRemovalConfirmation = readSetting(STORAGE_KEYS.skipRemovalConfirmation) === '1';
-        stored = storedLayout ? parseLayout(storedLayout) : null;
-        reset = invoke<boolean>('reset_layout', { saved: storedLayout });
-        // Its failure is the first-run block's, taken below.
-        reset.catch(() => {});
-      } finally {
-        const answer = await windowsLanguage;
-        const tag = storedLanguage || (typeof answer === 'string' && answer) || navigator.language;
-        this.uiLanguage = this.savedLanguage = normalizeLanguage(tag);
-      }
-      if (stored) {
+        : await invoke<unknown>('windows_language').catch(() => null);
+      const tag =
+        storedLanguage ||
+        (typeof windowsLanguage === 'string' && windowsLanguage) ||
+        navigator.language;
+      this.uiLanguage = this.savedLanguage = normalizeLanguage(tag);
+      const storedLayout = readSetting(STORAGE_KEYS.layout);
+      this.currentHotkey = readSetting(STORAGE_KEYS.hotkey) || DEFAULT_HOTKEY;
+      this.reuseWindows = readSetting(STORAGE_KEYS.reuseWindows) !== '0';
+      firstRun = !storedLayout;
+      this.simpleMode = firstRun || readSetting(STORAGE_KEYS.simpleMode) !== '0';
+      this.skipRemovalConfirmation = readSetting(STORAGE_KEYS.skipRemovalConfirmation) === '1';
+      if (storedLayout) {
+        const stored = parseLayout(storedLayout);
         localizeDefaultNames(stored, this.texts);
         this.pages = stored;
       }
       try {
-        if ((await reset) === true) {
+        if ((await invoke<boolean>('reset_layout', { saved: storedLayout })) === true) {
           firstRun = true;
           this.simpleMode = true;
         }

@@ -1,13 +1,10 @@
 import { describe, expect, test } from 'vitest';
 import {
   closeLauncher,
-  deferred,
   failsWith,
-  openLauncher,
   startLauncher,
   useBrowser,
   waitForCall,
-  waitForStart,
   type HostOptions,
   type Launched,
 } from './harness';
@@ -281,34 +278,6 @@ describe('start-up', () => {
     expect(launched.host.callsOf('windows_language').length).toBe(asks ? 1 : 0);
     expect(await launched.page.getAttribute('html', 'lang')).toBe(expected);
     expect(await storedItem(launched, 'tessarin.language')).toBe(storage ?? null);
-    await closeLauncher(launched);
-  });
-
-  test('the Windows language and the layout reset are asked together; the language comes first', async () => {
-    const language = deferred<unknown>();
-    const launched = await openLauncher(browser(), {
-      storage: { 'tessarin.layout.v1': JSON.stringify(STORED_LAYOUT), 'tessarin.simpleMode': '0' },
-      handlers: {
-        windows_language: () => language.promise,
-        reset_layout: failsWith('@layoutError: the backup could not be written'),
-      },
-    });
-    const { page, host } = launched;
-    // The reset is asked, and fails, while the language is still on its way.
-    await waitForCall(host, 'reset_layout');
-    expect(host.callsOf('windows_language')).toHaveLength(1);
-    language.resolve('de-DE');
-    await waitForStart(host);
-    await expect.poll(() => page.locator('[role=alert]').textContent()).toBe(
-      'Das Layout konnte nicht gespeichert werden: the backup could not be written',
-    );
-    expect(await page.getAttribute('html', 'lang')).toBe('de');
-    // The stored names that follow the language follow this one.
-    expect(await page.locator('header nav button').first().textContent()).toContain('Startseite');
-    expect(host.callsOf('defaults')).toEqual([]);
-    expect(host.callsOf('ready')).toEqual([
-      { hotkey: 'Ctrl+Alt+Space', imported: null, firstRun: false },
-    ]);
     await closeLauncher(launched);
   });
 
