@@ -1,6 +1,5 @@
 #include "shell/drop_target.hpp"
 
-#include <atomic>
 
 #include <shellapi.h>
 
@@ -9,33 +8,16 @@
 #include "core/broken_invariant.hpp"
 #include "core/json_writer.hpp"
 #include "core/utf16.hpp"
+#include "shell/com_object.hpp"
 
 namespace {
 
-// COM objects end through Release, never through a pointer to the interface.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class FileDropTarget final : public IDropTarget {
+class FileDropTarget final : public ComObject<FileDropTarget, IDropTarget> {
   public:
     FileDropTarget(HWND window, FileDragSink sink) : window_(window), sink_(std::move(sink)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
+    void* interface_for(REFIID iid) {
+        return IsEqualIID(iid, IID_IDropTarget) ? static_cast<IDropTarget*>(this) : nullptr;
     }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point,
@@ -86,12 +68,10 @@ class FileDropTarget final : public IDropTarget {
         }
     }
 
-    std::atomic<ULONG> references_{1};
     HWND window_;
     FileDragSink sink_;
     bool accepting_ = false;
 };
-#pragma GCC diagnostic pop
 
 } // namespace
 

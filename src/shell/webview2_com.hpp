@@ -1,17 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include <WebView2.h>
 
+#include "shell/com_object.hpp"
 #include "win/com_ptr.hpp"
-
-// COM objects end through Release, never through a pointer to the interface.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 template <class Interface, class Method = decltype(&Interface::Invoke)>
 class ComHandler;
@@ -20,28 +16,13 @@ class ComHandler;
 // to a callable. Nothing thrown by the callable leaves `Invoke`.
 template <class Interface, class Owner, class... Args>
 class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
-    : public Interface {
+    : public ComObject<ComHandler<Interface>, Interface> {
   public:
     ComHandler(const IID& iid, std::function<HRESULT(Args...)> body)
         : iid_(iid), body_(std::move(body)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
+    void* interface_for(REFIID iid) {
+        return IsEqualIID(iid, iid_) ? static_cast<Interface*>(this) : nullptr;
     }
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
         try {
@@ -54,10 +35,7 @@ class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
   private:
     IID iid_;
     std::function<HRESULT(Args...)> body_;
-    std::atomic<ULONG> references_{1};
 };
-
-#pragma GCC diagnostic pop
 
 // A new handler object answering to `iid` (the header declares no __uuidof for MinGW); the
 // caller owns its one reference.

@@ -1,6 +1,7 @@
 #include "shell/webview2_options.hpp"
 
-#include <atomic>
+#include "shell/com_object.hpp"
+
 #include <cstring>
 
 namespace {
@@ -17,33 +18,18 @@ HRESULT task_copy(const std::wstring& text, LPWSTR* out) {
     return S_OK;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions6 {
+class EnvironmentOptions final
+    : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions,
+                       ICoreWebView2EnvironmentOptions6> {
   public:
     explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-            *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-        } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions6)) {
-            *object = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
+    void* interface_for(REFIID iid) {
+        if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions))
+            return static_cast<ICoreWebView2EnvironmentOptions*>(this);
+        if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions6))
+            return static_cast<ICoreWebView2EnvironmentOptions6*>(this);
+        return nullptr;
     }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
@@ -94,9 +80,7 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
     std::wstring target_version_;
     BOOL single_sign_on_ = FALSE;
     BOOL extensions_ = FALSE;
-    std::atomic<ULONG> references_{1};
 };
-#pragma GCC diagnostic pop
 
 } // namespace
 
