@@ -1,6 +1,5 @@
 #include "shell/drop_target.hpp"
 
-
 #include <shellapi.h>
 
 #include <nlohmann/json.hpp>
