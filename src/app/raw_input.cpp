@@ -115,7 +115,7 @@ std::uint8_t modifier_bit(const RAWKEYBOARD& keyboard) {
     }
 }
 
-// Feeds one raw record to the detector; true when the tap hot key fired.
+// Reads one raw record and feeds it to the detector; true when the tap hot key fired.
 bool feed_raw_input(LPARAM lparam) {
     RAWINPUT record;
     static_assert(sizeof record == 48);
@@ -125,24 +125,7 @@ bool feed_raw_input(LPARAM lparam) {
         record.header.dwType != RIM_TYPEKEYBOARD) {
         return false;
     }
-    const RAWKEYBOARD& keyboard = record.data.keyboard;
-    const bool e0 = (keyboard.Flags & RI_KEY_E0) != 0;
-    // The fake Shift that the system adds around extended keys, and the Ctrl it adds to AltGr.
-    if ((keyboard.MakeCode == 0x2A && e0) ||
-        (keyboard.VKey == VK_CONTROL && keyboard.MakeCode == 0x21D))
-        return false;
-    const std::uint8_t bit = modifier_bit(keyboard);
-
-    auto state = TAP_STATE.lock();
-    if (!state.usable() || state->registration == KeyboardInputRegistration::Inactive)
-        return false;
-    if (keyboard.MakeCode == KEYBOARD_OVERRUN_MAKE_CODE || (keyboard.Flags & RI_KEY_E1) != 0) {
-        state->detector.reset();
-        return false;
-    }
-    const bool down = (keyboard.Flags & RI_KEY_BREAK) == 0;
-    const auto now = static_cast<std::uint32_t>(GetMessageTime());
-    return state->detector.feed(state->spec, bit, down, now);
+    return feed_keyboard_record(record.data.keyboard, static_cast<std::uint32_t>(GetMessageTime()));
 }
 
 void handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -166,6 +149,25 @@ void handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 } // namespace
+
+bool feed_keyboard_record(const RAWKEYBOARD& keyboard, std::uint32_t message_time) {
+    const bool e0 = (keyboard.Flags & RI_KEY_E0) != 0;
+    // The fake Shift that the system adds around extended keys, and the Ctrl it adds to AltGr.
+    if ((keyboard.MakeCode == 0x2A && e0) ||
+        (keyboard.VKey == VK_CONTROL && keyboard.MakeCode == 0x21D))
+        return false;
+    const std::uint8_t bit = modifier_bit(keyboard);
+
+    auto state = TAP_STATE.lock();
+    if (!state.usable() || state->registration == KeyboardInputRegistration::Inactive)
+        return false;
+    if (keyboard.MakeCode == KEYBOARD_OVERRUN_MAKE_CODE || (keyboard.Flags & RI_KEY_E1) != 0) {
+        state->detector.reset();
+        return false;
+    }
+    const bool down = (keyboard.Flags & RI_KEY_BREAK) == 0;
+    return state->detector.feed(state->spec, bit, down, message_time);
+}
 
 void install_raw_input_subclass(App& app, HWND window) {
     if (!SetWindowSubclass(window, hotkey_window_proc, subclass_id, 0))

@@ -50,6 +50,10 @@ using TapRegistrationResult = std::variant<std::optional<TapSpec>, std::string>;
 // or with none removes it, restoring the process's earlier keyboard registration.
 TapRegistrationResult register_tap_hotkey(HWND window, std::optional<TapSpec> spec);
 
+// Feeds one keyboard record, received at `message_time` (the message's tick count), to the
+// detector; true when the tap hot key fired. WM_INPUT reads its record into this.
+bool feed_keyboard_record(const RAWKEYBOARD& keyboard, std::uint32_t message_time);
+
 LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                     UINT_PTR subclass_id, DWORD_PTR reference);
 

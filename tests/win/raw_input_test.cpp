@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,49 @@ TEST_F(RawInput, OverrunRecordResetsTheDetector) {
     // A stray release of right Shift changes nothing; with the overrun make code it resets.
     EXPECT_TRUE(shows_after(joined({ctrl_tap(), {key_up(VK_RSHIFT, 0x36)}, ctrl_tap()})));
     EXPECT_FALSE(shows_after(joined({ctrl_tap(), {key_up(VK_RSHIFT, 0xFF)}, ctrl_tap()})));
+}
+
+// A keyboard record as the system delivers it: records with the E1 prefix cannot be sent with
+// SendInput under Wine, so these are fed to the detector directly.
+RAWKEYBOARD keyboard_record(USHORT vkey, USHORT make_code, USHORT flags) {
+    RAWKEYBOARD record{};
+    record.VKey = vkey;
+    record.MakeCode = make_code;
+    record.Flags = flags;
+    record.Message = (flags & RI_KEY_BREAK) != 0 ? WM_KEYUP : WM_KEYDOWN;
+    return record;
+}
+
+TEST_F(RawInput, RecordsThatResetTheDetectorBreakADoubleTap) {
+    install("tap:ControlLeft:2::300");
+    const RAWKEYBOARD ctrl_down = keyboard_record(VK_CONTROL, ctrl_scan, RI_KEY_MAKE);
+    const RAWKEYBOARD ctrl_up = keyboard_record(VK_CONTROL, ctrl_scan, RI_KEY_BREAK);
+    struct Case {
+        const char* between;
+        std::optional<RAWKEYBOARD> record;
+        bool fires;
+    };
+    // A stray release of right Shift changes nothing; with the E1 flag or the overrun make code
+    // it resets.
+    const Case cases[] = {
+        {"nothing", std::nullopt, true},
+        {"a stray release", keyboard_record(VK_RSHIFT, 0x36, RI_KEY_BREAK), true},
+        {"an E1 record", keyboard_record(VK_RSHIFT, 0x36, RI_KEY_BREAK | RI_KEY_E1), false},
+        {"an overrun record", keyboard_record(VK_RSHIFT, KEYBOARD_OVERRUN_MAKE_CODE, RI_KEY_BREAK),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        TAP_STATE.lock()->detector.reset();
+        std::uint32_t time = 10000;
+        EXPECT_FALSE(feed_keyboard_record(ctrl_down, time += 20));
+        EXPECT_FALSE(feed_keyboard_record(ctrl_up, time += 20));
+        if (c.record) {
+            EXPECT_FALSE(feed_keyboard_record(*c.record, time += 20));
+        }
+        EXPECT_FALSE(feed_keyboard_record(ctrl_down, time += 20));
+        EXPECT_EQ(feed_keyboard_record(ctrl_up, time += 20), c.fires);
+    }
 }
 
 TEST_F(RawInput, DeviceChangeResetsTheDetectorAndKeepsRecording) {
