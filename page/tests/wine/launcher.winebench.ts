@@ -297,7 +297,6 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
   await attached.close();
   if (stored !== LAYOUT) throw new Error(`the page's stored layout is not the benchmark's: ${stored.slice(0, 200)}`);
   const events = await EventReader.open(host.address.port, secret);
-  const client = await CommandClient.open(host.address.port, secret);
   await prefix.run(fixture('key_sender'), HOT_KEY);
   await host.waitVisible(false);
   await sleep(SETTLE_MS);
@@ -327,6 +326,9 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
   // Twice, so that a step taken once (a library loaded, the heap grown to what the calls need)
   // tells from growth with every call.
   // The second time the host's unique set size after each command's calls shows which grows.
+  // The client connects only now: a connection that has not yet carried the secret is closed
+  // when it waits for its first request longer than the server allows.
+  const client = await CommandClient.open(host.address.port, secret);
   for (let pass = 1; pass <= 2; pass++) {
     const grown: string[] = [];
     for (const [command, args] of commandCalls()) {
