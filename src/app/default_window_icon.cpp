@@ -7,6 +7,7 @@
 
 #include "shell/native_window.hpp"
 #include "shell/win_error.hpp"
+#include "win/bgra_bitmap_info.hpp"
 #include "win/gdi_handles.hpp"
 
 namespace {
@@ -28,13 +29,7 @@ struct ScreenDc {
 
 // The bitmap's pixels as top-down BGRA rows.
 bool read_pixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<std::uint8_t>& out) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = bgra_bitmap_info(width, height);
     out.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), out.data(), &info, DIB_RGB_COLORS) ==
            height;

@@ -9,6 +9,7 @@
 
 #include "core/icon_pixels.hpp"
 #include "core/utf16.hpp"
+#include "win/bgra_bitmap_info.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/running_under_wine.hpp"
@@ -97,13 +98,7 @@ std::optional<BitmapPixels> read_bitmap_pixels(HBITMAP bitmap) {
         info.bmHeight > MAX_ICON_SIDE)
         return std::nullopt;
 
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = bgra_bitmap_info(info.bmWidth, info.bmHeight);
 
     BitmapPixels pixels{
         static_cast<std::uint32_t>(info.bmWidth), static_cast<std::uint32_t>(info.bmHeight), {}};

@@ -16,6 +16,7 @@
 #include "core/utf16.hpp"
 #include "support/png_check.hpp"
 #include "support/shortcut_file.hpp"
+#include "win/bgra_bitmap_info.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
 #include "win/file_icon.hpp"
@@ -30,13 +31,7 @@ struct Size {
 
 // A top-down 32-bit DIB section filled with `bgra`, four bytes per pixel.
 UniqueBitmap make_bitmap(int width, int height, const std::vector<std::uint8_t>& bgra) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = bgra_bitmap_info(width, height);
     void* bits = nullptr;
     UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (bitmap && !bgra.empty())
