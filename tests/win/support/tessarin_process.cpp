@@ -11,6 +11,7 @@
 
 #include "support/fixture_process.hpp"
 #include "support/paths.hpp"
+#include "support/top_window.hpp"
 
 namespace {
 
@@ -30,25 +31,6 @@ std::string read_file(const std::wstring& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-struct Search {
-    DWORD process_id;
-    const wchar_t* class_name;
-    HWND found;
-};
-
-BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (owner == search->process_id && lstrcmpW(name, search->class_name) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 } // namespace
@@ -101,10 +83,9 @@ void start_tessarin(TessarinProcess& run, const std::wstring& exe) {
 HWND find_process_window(DWORD process_id, const wchar_t* class_name, DWORD timeout_ms) {
     const DWORD start = GetTickCount();
     while (true) {
-        Search search{process_id, class_name, nullptr};
-        EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
-        if (search.found || GetTickCount() - start > timeout_ms)
-            return search.found;
+        const HWND found = find_top_window(process_id, class_name);
+        if (found || GetTickCount() - start > timeout_ms)
+            return found;
         Sleep(20);
     }
 }
