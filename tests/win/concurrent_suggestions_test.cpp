@@ -15,24 +15,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <knownfolders.h>
 #include <objbase.h>
 
 #include "core/rot13.hpp"
 #include "core/utf16.hpp"
 #include "win/com_apartment.hpp"
-#include "win/known_folder.hpp"
 #include "win/suggestions.hpp"
 
 #include "support/shortcut_file.hpp"
+#include "support/suggestion_sources.hpp"
+#include "support/usage_records.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const wchar_t* USAGE_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
-                                     L"UserAssist\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count";
 constexpr std::int64_t HOUR = 36000000000;
 constexpr int THREADS = 8;
 constexpr int ROUNDS = 25;
@@ -40,22 +38,11 @@ constexpr auto TIME_LIMIT = 180s;
 
 const fs::path BASE = L"C:\\TessarinConcurrentSuggest";
 
-std::int64_t now() {
-    FILETIME time{};
-    GetSystemTimePreciseAsFileTime(&time);
-    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
-                                     time.dwLowDateTime);
-}
-
 void plant_usage(const std::string& decoded_name, std::uint32_t runs, std::int64_t last_run) {
-    std::uint8_t data[72] = {};
-    for (int i = 0; i < 4; ++i)
-        data[4 + i] = static_cast<std::uint8_t>(runs >> (8 * i));
-    for (int i = 0; i < 8; ++i)
-        data[60 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(last_run) >> (8 * i));
+    const std::vector<std::uint8_t> data = usage_data(runs, last_run);
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, USAGE_KEY,
-                              utf8_to_wide(rot13(decoded_name)).c_str(), REG_BINARY, data,
-                              sizeof data),
+                              utf8_to_wide(rot13(decoded_name)).c_str(), REG_BINARY, data.data(),
+                              static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
 }
 
@@ -95,31 +82,21 @@ void run_at_once(const std::function<void()>& work) {
 class ConcurrentSuggestions : public testing::Test {
   protected:
     void SetUp() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, USAGE_KEY);
-        const auto recent_text = known_folder_path(FOLDERID_Recent);
-        ASSERT_TRUE(recent_text);
-        recent = utf8_to_wide(*recent_text);
-        fs::create_directories(recent);
-        for (const auto& entry : fs::directory_iterator(recent))
-            fs::remove_all(entry.path());
-        fs::remove_all(BASE);
+        recent = recent_items_folder();
+        ASSERT_FALSE(recent.empty());
+        clear_suggestion_sources(recent, BASE);
         for (int index = 0; index < 6; ++index) {
             const fs::path folder = BASE / ("Folder" + std::to_string(index));
             fs::create_directories(folder);
             make_shortcut(recent / ("Folder" + std::to_string(index) + ".lnk"), folder);
         }
-        const std::int64_t recently = now() - HOUR;
+        const std::int64_t recently = filetime_now() - HOUR;
         plant_usage("C:\\windows\\system32\\notepad.exe", 5, recently);
         plant_usage("C:\\windows\\regedit.exe", 4, recently);
         plant_usage("C:\\windows\\system32\\winecfg.exe", 3, recently);
     }
 
-    void TearDown() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, USAGE_KEY);
-        for (const auto& entry : fs::directory_iterator(recent))
-            fs::remove_all(entry.path());
-        fs::remove_all(BASE);
-    }
+    void TearDown() override { clear_suggestion_sources(recent, BASE); }
 
     ComApartment apartment;
     fs::path recent;

@@ -14,6 +14,7 @@
 #include "core/rot13.hpp"
 #include "core/unicode_lower.hpp"
 #include "core/utf16.hpp"
+#include "support/suggestion_sources.hpp"
 #include "support/usage_records.hpp"
 #include "win/com_apartment.hpp"
 #include "win/com_ptr.hpp"
@@ -118,23 +119,13 @@ class ScopedVariable {
 class Suggestions : public testing::Test {
   protected:
     void SetUp() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, USAGE_KEY);
-        const auto recent_text = known_folder_path(FOLDERID_Recent);
-        ASSERT_TRUE(recent_text);
-        recent = utf8_to_wide(*recent_text);
-        fs::create_directories(recent);
-        for (const auto& entry : fs::directory_iterator(recent))
-            fs::remove_all(entry.path());
-        fs::remove_all(BASE);
+        recent = recent_items_folder();
+        ASSERT_FALSE(recent.empty());
+        clear_suggestion_sources(recent, BASE);
         fs::create_directories(BASE);
     }
 
-    void TearDown() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, USAGE_KEY);
-        for (const auto& entry : fs::directory_iterator(recent))
-            fs::remove_all(entry.path());
-        fs::remove_all(BASE);
-    }
+    void TearDown() override { clear_suggestion_sources(recent, BASE); }
 
     ComApartment apartment;
     fs::path recent;
