@@ -3,15 +3,12 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { LANGUAGE_NAMES } from '../src/messages';
 import { closeLauncher, failsWith, startLauncher, useBrowser, type HostOptions, type Launched } from './harness';
-import { twoPageLayout } from './fixtures';
+import { startWithLayout, twoPageLayout } from './fixtures';
 
 const browser = useBrowser();
 
 async function start(grouped: boolean, options: HostOptions = {}): Promise<Launched> {
-  return startLauncher(browser(), options, {
-    'tessarin.layout.v1': JSON.stringify(twoPageLayout()),
-    'tessarin.simpleMode': grouped ? '0' : '1',
-  });
+  return startWithLayout(browser(), twoPageLayout(), options, !grouped);
 }
 
 async function center(target: Locator): Promise<{ x: number; y: number }> {

@@ -3,13 +3,13 @@ import type { Page } from 'playwright-core';
 import {
   closeLauncher,
   deferred,
-  startLauncher,
   useBrowser,
   waitForCall,
   type Deferred,
   type HostOptions,
   type Launched,
 } from './harness';
+import { startWithLayout, storedLayout } from './fixtures';
 
 const browser = useBrowser();
 
@@ -42,14 +42,7 @@ function layout() {
 }
 
 async function start(pages: unknown, options: HostOptions = {}, simple = false): Promise<Launched> {
-  return startLauncher(browser(), options, {
-    'tessarin.layout.v1': JSON.stringify(pages),
-    'tessarin.simpleMode': simple ? '1' : '0',
-  });
-}
-
-async function stored(page: Page) {
-  return JSON.parse((await page.evaluate(() => localStorage.getItem('tessarin.layout.v1'))) ?? 'null');
+  return startWithLayout(browser(), pages, options, simple);
 }
 
 const top = (page: Page) => page.locator('dialog[open]').last();
@@ -88,7 +81,7 @@ describe('shortcuts', () => {
     await page.locator('dialog[open] select').selectOption('switch');
     await save(page).click();
     await expect.poll(() => openDialogCount(page)).toBe(0);
-    expect((await stored(page))[0].groups[0].slots[3]).toEqual({
+    expect((await storedLayout(page))[0].groups[0].slots[3]).toEqual({
       name: 'Tool',
       path: 'C:\\Tools\\App.EXE',
       reuse: true,
@@ -98,8 +91,8 @@ describe('shortcuts', () => {
     await pathField(page).fill('D:\\Docs');
     await nameField(page).fill('Docs');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots.length).toBe(12);
-    expect((await stored(page))[0].groups[0].slots.slice(9)).toEqual([
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots.length).toBe(12);
+    expect((await storedLayout(page))[0].groups[0].slots.slice(9)).toEqual([
       { name: 'Docs', path: 'D:\\Docs' },
       null,
       null,
@@ -138,7 +131,7 @@ describe('shortcuts', () => {
       { directory: true, multiple: false },
     ]);
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[1].slots[4]).toEqual({
+    await expect.poll(async () => (await storedLayout(page))[0].groups[1].slots[4]).toEqual({
       name: 'Mine',
       path: 'C:\\Y\\Other.exe',
     });
@@ -171,7 +164,7 @@ describe('shortcuts', () => {
     expect(await nameField(page).inputValue()).toBe('Browser');
     expect(await page.locator('dialog[open] select').inputValue()).toBe('default');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots[0]).toEqual({
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots[0]).toEqual({
       name: 'Browser',
       path: 'C:\\B\\browser.exe',
     });
@@ -181,7 +174,7 @@ describe('shortcuts', () => {
     await pathField(page).fill('D:\\Folder');
     expect(await page.locator('dialog[open] select').count()).toBe(0);
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots[1]).toEqual({
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots[1]).toEqual({
       name: 'A$&1',
       path: 'D:\\Folder',
     });
@@ -200,7 +193,7 @@ describe('shortcuts', () => {
     await nameField(page).press('End');
     await nameField(page).press('Backspace');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
+    await expect.poll(async () => (await storedLayout(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
     expect(await openDialogCount(page)).toBe(0);
 
     // Typing at the end of the shortened name adds nothing.
@@ -221,7 +214,7 @@ describe('shortcuts', () => {
     await nameField(page).press('End');
     await nameField(page).press('Backspace');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[1].slots[5]?.name).toBe('b'.repeat(119));
+    await expect.poll(async () => (await storedLayout(page))[0].groups[1].slots[5]?.name).toBe('b'.repeat(119));
     await closeLauncher(launched);
   });
 
@@ -233,8 +226,8 @@ describe('shortcuts', () => {
     expect(await nameField(page).inputValue()).toBe('Far');
     await nameField(page).fill('Near');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[1].groups[0].slots[0].name).toBe('Near');
-    expect((await stored(page))[0].groups[0].slots[0].name).toBe('Browser');
+    await expect.poll(async () => (await storedLayout(page))[1].groups[0].slots[0].name).toBe('Near');
+    expect((await storedLayout(page))[0].groups[0].slots[0].name).toBe('Browser');
     await closeLauncher(launched);
   });
 });
@@ -247,14 +240,14 @@ describe('groups and pages', () => {
     expect(await page.locator('#editor-title').textContent()).toBe('Add group');
     await nameField(page).fill(' New ');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups.length).toBe(3);
-    expect((await stored(page))[0].groups[2]).toEqual({ name: 'New', slots: nine() });
+    await expect.poll(async () => (await storedLayout(page))[0].groups.length).toBe(3);
+    expect((await storedLayout(page))[0].groups[2]).toEqual({ name: 'New', slots: nine() });
 
     await page.locator('section[data-g="0"] .title').click();
     expect(await page.locator('#editor-title').textContent()).toBe('Edit group');
     expect(await nameField(page).inputValue()).toBe('Apps');
     await save(page).click();
-    await expect.poll(async () => Object.keys((await stored(page))[0].groups[0])).toEqual(['name', 'slots']);
+    await expect.poll(async () => Object.keys((await storedLayout(page))[0].groups[0])).toEqual(['name', 'slots']);
 
     const one = layout();
     one[0].groups.pop();
@@ -275,8 +268,8 @@ describe('groups and pages', () => {
     await page.locator('header nav button').last().click();
     await nameField(page).fill('Arbeit');
     await save(page).click();
-    await expect.poll(async () => (await stored(page)).length).toBe(2);
-    expect((await stored(page))[1]).toEqual({
+    await expect.poll(async () => (await storedLayout(page)).length).toBe(2);
+    expect((await storedLayout(page))[1]).toEqual({
       name: 'Arbeit',
       groups: [{ name: 'Favoriten', slots: nine(), defaultName: 'favorites' }],
     });
@@ -287,7 +280,7 @@ describe('groups and pages', () => {
     expect(await nameField(page).inputValue()).toBe('Arbeit');
     expect(await editorRemove(page).isDisabled()).toBe(false);
     await editorRemove(page).click();
-    await expect.poll(async () => (await stored(page)).length).toBe(1);
+    await expect.poll(async () => (await storedLayout(page)).length).toBe(1);
     expect(await openDialogCount(page)).toBe(0);
     expect(await page.locator('header nav button.chosen').textContent()).toContain('Startseite');
 
@@ -299,8 +292,8 @@ describe('groups and pages', () => {
     );
     await nameField(page).fill('Zuhause');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].name).toBe('Zuhause');
-    expect(Object.keys((await stored(page))[0])).toEqual(['name', 'groups']);
+    await expect.poll(async () => (await storedLayout(page))[0].name).toBe('Zuhause');
+    expect(Object.keys((await storedLayout(page))[0])).toEqual(['name', 'groups']);
     await closeLauncher(launched);
   });
 
@@ -326,12 +319,12 @@ describe('removal', () => {
     expect(await top(page).locator('p').allTextContents()).toEqual(['The original will stay on disk.']);
     await page.getByRole('button', { name: 'Cancel' }).click();
     await expect.poll(() => openDialogCount(page)).toBe(0);
-    expect((await stored(page))[0].groups[0].slots[1]).not.toBeNull();
+    expect((await storedLayout(page))[0].groups[0].slots[1]).not.toBeNull();
 
     await itemButton(page, 'section[data-g="0"] .cell', 1, 'remove');
     await top(page).locator('button.danger').click();
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots[1]).toBeNull();
-    expect((await stored(page))[0].groups[0].slots).toHaveLength(9);
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots[1]).toBeNull();
+    expect((await storedLayout(page))[0].groups[0].slots).toHaveLength(9);
 
     await page.locator('section[data-g="1"] .trash').click();
     expect(await page.locator('#remove-title').textContent()).toBe('Delete the group “Empty”?');
@@ -343,7 +336,7 @@ describe('removal', () => {
       'All shortcuts in this group will be removed from Tessarin. Files, apps and folders will stay on disk.',
     ]);
     await top(page).locator('button.danger').click();
-    await expect.poll(async () => (await stored(page))[0].groups.map((g: { name: string }) => g.name)).toEqual(['Empty']);
+    await expect.poll(async () => (await storedLayout(page))[0].groups.map((g: { name: string }) => g.name)).toEqual(['Empty']);
     await closeLauncher(launched);
   });
 
@@ -356,11 +349,11 @@ describe('removal', () => {
     await top(page).locator('.dont-ask input').check();
     await top(page).locator('button.danger').click();
     await expect.poll(() => openDialogCount(page)).toBe(0);
-    expect((await stored(page))[0].groups[0].slots[0]).toBeNull();
+    expect((await storedLayout(page))[0].groups[0].slots[0]).toBeNull();
     expect(await page.evaluate(() => localStorage.getItem('tessarin.skipRemovalConfirmation'))).toBe('1');
 
     await itemButton(page, '.cell', 0, 'remove');
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots[1]).toBeNull();
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots[1]).toBeNull();
     expect(await openDialogCount(page)).toBe(0);
 
     await page.getByRole('button', { name: 'Confirm removals again' }).click();
@@ -374,7 +367,7 @@ describe('removal', () => {
     const launched = await start(layout(), { storage: { 'tessarin.skipRemovalConfirmation': '1' } }, true);
     const { page } = launched;
     await itemButton(page, 'main.simple .cell', 0, 'remove');
-    await expect.poll(async () => (await stored(page))[0].groups[0].slots[0]).toBeNull();
+    await expect.poll(async () => (await storedLayout(page))[0].groups[0].slots[0]).toBeNull();
     expect(await openDialogCount(page)).toBe(0);
     expect(await page.locator('main.simple .tile').count()).toBe(1);
     await closeLauncher(launched);
@@ -476,7 +469,7 @@ describe('running programs', () => {
     await nameField(page).press('End');
     await nameField(page).press('Backspace');
     await save(page).click();
-    await expect.poll(async () => (await stored(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
+    await expect.poll(async () => (await storedLayout(page))[0].groups[1].slots[0]?.name).toBe(long.slice(0, -1));
     await closeLauncher(launched);
   });
 

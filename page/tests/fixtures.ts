@@ -1,5 +1,7 @@
-// Layouts and host answers shared by the browser tests.
+// Layouts, host answers and storage helpers shared by the browser tests.
+import type { Browser, Page as BrowserPage } from 'playwright-core';
 import type { Page } from '../src/layout';
+import { startLauncher, type HostOptions, type Launched } from './harness';
 
 /** A 1 × 1 PNG in mint, as the host's icon answers look. */
 export const MINT_ICON =
@@ -67,4 +69,32 @@ export function twoPageLayout(): Page[] {
 export function manyShortcuts(count: number): Page[] {
   const slots = Array.from({ length: count }, (_, i) => ({ name: `App ${i + 1}`, path: `C:\\Apps\\app${i + 1}.exe` }));
   return [{ name: 'Home', groups: [{ name: 'Apps', slots }] }];
+}
+
+const LAYOUT_KEY = 'tessarin.layout.v1';
+
+/**
+ * Opens the page with `layout` stored, in simple mode or grouped when `simple` says so (else as
+ * the page decides), and waits for the end of its start-up.
+ */
+export function startWithLayout(
+  browser: Browser,
+  layout: unknown,
+  options: HostOptions = {},
+  simple?: boolean,
+): Promise<Launched> {
+  return startLauncher(browser, options, {
+    [LAYOUT_KEY]: JSON.stringify(layout),
+    ...(simple === undefined ? {} : { 'tessarin.simpleMode': simple ? '1' : '0' }),
+  });
+}
+
+/** The page's stored value under `key`; null when there is none. */
+export function storedItem(page: BrowserPage, key: string): Promise<string | null> {
+  return page.evaluate((name) => localStorage.getItem(name), key);
+}
+
+/** The stored layout, parsed; null when there is none. */
+export async function storedLayout(page: BrowserPage) {
+  return JSON.parse((await storedItem(page, LAYOUT_KEY)) ?? 'null');
 }

@@ -2,12 +2,12 @@ import { describe, expect, test } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import {
   closeLauncher,
-  startLauncher,
   useBrowser,
   waitForCall,
   type HostOptions,
   type Launched,
 } from './harness';
+import { startWithLayout, storedLayout } from './fixtures';
 
 const browser = useBrowser();
 
@@ -38,15 +38,11 @@ function twoPages() {
 }
 
 async function start(layout: unknown, options: HostOptions = {}): Promise<Launched> {
-  return startLauncher(browser(), options, { 'tessarin.layout.v1': JSON.stringify(layout) });
+  return startWithLayout(browser(), layout, options);
 }
 
 async function grouped(layout: unknown, options: HostOptions = {}): Promise<Launched> {
   return start(layout, { ...options, storage: { 'tessarin.simpleMode': '0', ...options.storage } });
-}
-
-async function storedLayout(page: Page) {
-  return JSON.parse((await page.evaluate(() => localStorage.getItem('tessarin.layout.v1'))) ?? 'null');
 }
 
 async function names(page: Page, p: number, g: number): Promise<(string | null)[]> {

@@ -11,15 +11,16 @@ import {
   type HostOptions,
   type Launched,
 } from './harness';
+import { startWithLayout, storedItem } from './fixtures';
 
 const browser = useBrowser();
 
-const LAYOUT = JSON.stringify([
+const LAYOUT = [
   { name: 'Home', groups: [{ name: 'Apps', slots: [{ name: 'A', path: 'C:\\A.exe' }, null, null] }] },
-]);
+];
 
 async function start(options: HostOptions = {}): Promise<Launched> {
-  return startLauncher(browser(), options, { 'tessarin.layout.v1': LAYOUT });
+  return startWithLayout(browser(), LAYOUT, options);
 }
 
 const dialog = (page: Page) => page.locator('dialog[open]');
@@ -30,10 +31,6 @@ const saveButton = (page: Page) => page.locator('dialog[open] button.primary');
 async function openSettings(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Settings' }).click();
   await dialog(page).waitFor();
-}
-
-async function stored(page: Page, key: string): Promise<string | null> {
-  return page.evaluate((name) => localStorage.getItem(name), key);
 }
 
 describe('hot key recorder', () => {
@@ -185,7 +182,7 @@ describe('hot key recorder', () => {
     await saveButton(page).click();
     const [apply] = await waitForCall(host, 'apply_settings');
     expect(apply).toEqual({ hotkey: 'tap:ControlLeft:1::500', startup: null });
-    expect(await stored(page, 'tessarin.hotkey')).toBe('tap:ControlLeft:1::500');
+    expect(await storedItem(page, 'tessarin.hotkey')).toBe('tap:ControlLeft:1::500');
     await closeLauncher(launched);
   });
   test('a failing recording call is shown, recording goes on, and a plain Enter saves', async () => {
@@ -225,8 +222,8 @@ describe('saving settings', () => {
     await dialog(page).waitFor({ state: 'detached' }).catch(() => {});
     await expect.poll(() => dialog(page).count()).toBe(0);
     expect(host.callsOf('apply_settings')).toEqual([{ hotkey: 'Ctrl+Shift+K', startup: null }]);
-    expect(await stored(page, 'tessarin.hotkey')).toBe('Ctrl+Shift+K');
-    expect(await stored(page, 'tessarin.reuseWindows')).toBe('0');
+    expect(await storedItem(page, 'tessarin.hotkey')).toBe('Ctrl+Shift+K');
+    expect(await storedItem(page, 'tessarin.reuseWindows')).toBe('0');
     await expect
       .poll(() => host.callsOf('update_tray').at(-1)?.tooltip)
       .toBe('Tessarin • Ctrl + Shift + K');
@@ -282,8 +279,8 @@ describe('saving settings', () => {
     }
     expect(host.callsOf('apply_settings')).toHaveLength(errors.length);
     expect(host.callsOf('apply_settings')[0]).toEqual({ hotkey: 'Ctrl+Alt+J', startup: null });
-    expect(await stored(page, 'tessarin.hotkey')).toBe('Ctrl+Alt+K');
-    expect(await stored(page, 'tessarin.reuseWindows')).toBeNull();
+    expect(await storedItem(page, 'tessarin.hotkey')).toBe('Ctrl+Alt+K');
+    expect(await storedItem(page, 'tessarin.reuseWindows')).toBeNull();
     expect(host.callsOf('update_tray')).toHaveLength(trayBefore);
     // Recording a new hot key clears the error.
     await field(page).focus();
@@ -356,23 +353,23 @@ describe('saving settings', () => {
     await saveButton(page).click();
     await expect.poll(() => answers.length).toBe(1);
     await page.waitForTimeout(50);
-    expect(await stored(page, 'tessarin.language')).toBeNull();
+    expect(await storedItem(page, 'tessarin.language')).toBeNull();
     answers[0].reject('@keyBusy');
     await expect
       .poll(() => errorLine(page).textContent())
       .toBe('Die Tastenkombination konnte nicht zugewiesen werden. Sie wird möglicherweise bereits verwendet.');
-    expect(await stored(page, 'tessarin.language')).toBeNull();
+    expect(await storedItem(page, 'tessarin.language')).toBeNull();
     // The refused save left the preview as it was: dismissing it returns to English.
     await page.locator('dialog[open] .actions button').first().click();
     await expect.poll(() => page.getAttribute('html', 'lang')).toBe('en');
-    expect(await stored(page, 'tessarin.language')).toBeNull();
+    expect(await storedItem(page, 'tessarin.language')).toBeNull();
 
     await openSettings(page);
     await page.locator('dialog[open] select').selectOption('de');
     await saveButton(page).click();
     await expect.poll(() => answers.length).toBe(2);
     answers[1].resolve(null);
-    await expect.poll(() => stored(page, 'tessarin.language')).toBe('de');
+    await expect.poll(() => storedItem(page, 'tessarin.language')).toBe('de');
     await closeLauncher(launched);
   });
 
@@ -408,13 +405,13 @@ describe('saving settings', () => {
     expect(await page.getAttribute('html', 'lang')).toBe('de');
     await page.locator('dialog[open] .actions button').first().click();
     await expect.poll(() => host.callsOf('update_tray').at(-1)?.quit).toBe('Exit');
-    expect(await stored(page, 'tessarin.language')).toBeNull();
+    expect(await storedItem(page, 'tessarin.language')).toBeNull();
 
     await openSettings(page);
     await page.locator('dialog[open] select').selectOption('de');
     await saveButton(page).click();
     await expect.poll(() => dialog(page).count()).toBe(0);
-    expect(await stored(page, 'tessarin.language')).toBe('de');
+    expect(await storedItem(page, 'tessarin.language')).toBe('de');
     expect(await page.getAttribute('html', 'lang')).toBe('de');
     await closeLauncher(launched);
   });
@@ -458,7 +455,7 @@ describe('welcome', () => {
     await page.getByRole('button', { name: 'Later' }).click();
     await expect.poll(() => dialog(page).count()).toBe(0);
     expect(host.callsOf('apply_settings')).toEqual([]);
-    expect(await stored(page, 'tessarin.hotkey')).toBeNull();
+    expect(await storedItem(page, 'tessarin.hotkey')).toBeNull();
     await closeLauncher(launched);
   });
 
@@ -480,13 +477,13 @@ describe('welcome', () => {
       .toBe('Couldn’t assign the hotkey. It may be in use.');
     expect(await page.locator('dialog[open] .restore').count()).toBe(0);
     await page.locator('dialog[open] select').selectOption('fr');
-    await expect.poll(() => stored(page, 'tessarin.language')).toBe('fr');
-    expect(await stored(page, 'tessarin.layout.v1')).not.toBeNull();
+    await expect.poll(() => storedItem(page, 'tessarin.language')).toBe('fr');
+    expect(await storedItem(page, 'tessarin.layout.v1')).not.toBeNull();
     await saveButton(page).click();
     await expect.poll(() => dialog(page).count()).toBe(0);
     expect(host.callsOf('apply_settings')).toEqual([{ hotkey: 'Ctrl+Alt+Space', startup: null }]);
-    expect(await stored(page, 'tessarin.hotkey')).toBe('Ctrl+Alt+Space');
-    expect(await stored(page, 'tessarin.reuseWindows')).toBeNull();
+    expect(await storedItem(page, 'tessarin.hotkey')).toBe('Ctrl+Alt+Space');
+    expect(await storedItem(page, 'tessarin.reuseWindows')).toBeNull();
     expect(await page.getAttribute('html', 'lang')).toBe('fr');
     await expect.poll(() => host.callsOf('update_tray').at(-1)?.tooltip).toBe('Tessarin • Ctrl + Alt + Space');
     await closeLauncher(launched);

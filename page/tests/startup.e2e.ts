@@ -8,6 +8,7 @@ import {
   type HostOptions,
   type Launched,
 } from './harness';
+import { storedItem, storedLayout } from './fixtures';
 
 const browser = useBrowser();
 
@@ -39,10 +40,6 @@ const SUGGESTIONS = [
 
 async function start(options: HostOptions): Promise<Launched> {
   return startLauncher(browser(), options);
-}
-
-async function storedItem(launched: Launched, key: string): Promise<string | null> {
-  return launched.page.evaluate((name) => localStorage.getItem(name), key);
 }
 
 describe('start-up', () => {
@@ -77,7 +74,7 @@ describe('start-up', () => {
       'Work',
     ]);
     // Localised names are not written until the next change.
-    expect(await storedItem(launched, 'tessarin.layout.v1')).toBe(JSON.stringify(STORED_LAYOUT));
+    expect(await storedItem(launched.page, 'tessarin.layout.v1')).toBe(JSON.stringify(STORED_LAYOUT));
     expect(host.callsOf('update_tray')).toEqual([
       { show: 'Tessarin öffnen', quit: 'Beenden', tooltip: 'Tessarin • Ctrl + Shift + K' },
     ]);
@@ -94,7 +91,7 @@ describe('start-up', () => {
     expect(host.callsOf('ready')).toEqual([
       { hotkey: 'Ctrl+Alt+Space', imported: [3, 1], firstRun: true },
     ]);
-    const stored = JSON.parse((await storedItem(launched, 'tessarin.layout.v1')) ?? 'null');
+    const stored = await storedLayout(launched.page);
     expect(stored[0].name).toBe('Startseite');
     expect(stored[0].groups[0].slots.slice(0, 4)).toEqual([
       { name: 'Browser', defaultName: 'browser', path: SUGGESTIONS[0][2] },
@@ -105,7 +102,7 @@ describe('start-up', () => {
     expect(stored[0].groups[1].slots[0]).toEqual({ name: 'Projects', path: 'D:\\Projects' });
     // A first run starts in the simple view and leaves the stored view choice alone.
     await expect.poll(() => page.locator('main.simple .tile').count()).toBe(4);
-    expect(await storedItem(launched, 'tessarin.simpleMode')).toBe('0');
+    expect(await storedItem(launched.page, 'tessarin.simpleMode')).toBe('0');
     expect(await page.locator('main.simple .caption').allTextContents()).toEqual([
       'Browser',
       'Editor',
@@ -127,7 +124,7 @@ describe('start-up', () => {
     expect(host.callsOf('ready')).toEqual([
       { hotkey: 'Ctrl+Alt+Space', imported: [0, 1], firstRun: true },
     ]);
-    const stored = JSON.parse((await storedItem(launched, 'tessarin.layout.v1')) ?? 'null');
+    const stored = await storedLayout(launched.page);
     expect(stored).toHaveLength(1);
     expect(stored[0].groups.map((group: { name: string }) => group.name)).toEqual([
       'Apps',
@@ -153,7 +150,7 @@ describe('start-up', () => {
     await expect.poll(() => page.locator('[role=alert]').textContent()).toBe(
       'the suggestion job failed',
     );
-    expect(await storedItem(launched, 'tessarin.layout.v1')).toBeNull();
+    expect(await storedItem(launched.page, 'tessarin.layout.v1')).toBeNull();
     // No shortcut at all: the simple view offers only its add button.
     expect(await page.locator('main.simple .empty-board').count()).toBe(1);
     // The welcome opens on a first run; Later closes it.
@@ -209,13 +206,13 @@ describe('start-up', () => {
       failingWrites: ['tessarin.language'],
     });
     const { page } = launched;
-    const written = await storedItem(launched, 'tessarin.layout.v1');
+    const written = await storedItem(launched.page, 'tessarin.layout.v1');
     // The welcome commits a language the moment it is chosen.
     await page.locator('dialog[open] select').selectOption('de');
     await expect.poll(() => page.locator('[role=alert]').textContent()).toBe(
       'Die Einstellungen konnten nicht gespeichert werden. Änderungen gelten bis zum Neustart.',
     );
-    expect(await storedItem(launched, 'tessarin.layout.v1')).toBe(written);
+    expect(await storedItem(launched.page, 'tessarin.layout.v1')).toBe(written);
     // In memory the names follow the committed language.
     await page.keyboard.press('Escape');
     expect(await page.locator('main.simple .caption').first().textContent()).toBe('Browser');
@@ -236,7 +233,7 @@ describe('start-up', () => {
       { hotkey: 'Ctrl+Alt+Space', imported: null, firstRun: false },
     ]);
     expect(host.eventStreamRequests).toBe(0);
-    expect(await storedItem(launched, 'tessarin.layout.v1')).toBe('[{"name":');
+    expect(await storedItem(launched.page, 'tessarin.layout.v1')).toBe('[{"name":');
     // The built-in layout stays, grouped as stored; a "shown" event is not heard.
     expect(await page.locator('section .title').allTextContents()).toEqual(['Apps', 'Folders']);
     await page.locator('.tools .search input').fill('abc');
@@ -277,7 +274,7 @@ describe('start-up', () => {
     });
     expect(launched.host.callsOf('windows_language').length).toBe(asks ? 1 : 0);
     expect(await launched.page.getAttribute('html', 'lang')).toBe(expected);
-    expect(await storedItem(launched, 'tessarin.language')).toBe(storage ?? null);
+    expect(await storedItem(launched.page, 'tessarin.language')).toBe(storage ?? null);
     await closeLauncher(launched);
   });
 

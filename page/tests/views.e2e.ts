@@ -11,7 +11,7 @@ import {
   type HostOptions,
   type Launched,
 } from './harness';
-import { MINT_ICON, pathOf, twoPageLayout } from './fixtures';
+import { MINT_ICON, pathOf, startWithLayout, twoPageLayout } from './fixtures';
 
 const SHOTS = fileURLToPath(new URL('../test-results/', import.meta.url));
 
@@ -31,10 +31,7 @@ const RUNNING = {
 };
 
 async function start(options: HostOptions & { grouped?: boolean } = {}): Promise<Launched> {
-  return startLauncher(browser(), options, {
-    'tessarin.layout.v1': JSON.stringify(twoPageLayout()),
-    'tessarin.simpleMode': options.grouped ? '0' : '1',
-  });
+  return startWithLayout(browser(), twoPageLayout(), options, !options.grouped);
 }
 
 /** Sends "shown" and waits for the refresh it causes. */
