@@ -109,8 +109,18 @@ struct UnixBrowserFiles {
     }
 };
 
-// Starts the browser through a shell that notes its process id, waits for it and then notes
-// that it has gone. What an earlier browser noted is no concern of this one.
+// Shell text that waits while a process of the browser's process group ($pid) is left, zombies
+// aside: Chromium's storage service, a child of its zygote, can still be writing the page's
+// storage after the main process has gone, and a browser started again on the profile must not
+// meet it there.
+constexpr const wchar_t* WAIT_FOR_BROWSER_GROUP =
+    L"group_left() { for s in /proc/[0-9]*/stat; do read -r l <\"$s\" 2>/dev/null || continue;"
+    L" set -- ${l##*) }; [ \"$1\" != Z ] && [ \"$3\" = \"$pid\" ] && return 0; done;"
+    L" return 1; }; while group_left; do sleep 0.05; done";
+
+// Starts the browser in a process group of its own through a shell that notes its process id,
+// waits for the whole group and then notes that it has gone. What an earlier browser noted is
+// no concern of this one.
 Status launch_unix_browser(const UnixBrowserFiles& files, std::vector<std::wstring> command,
                            const std::string& start_url) {
     const auto pid_path = unix_path(files.pid);
@@ -124,7 +134,8 @@ Status launch_unix_browser(const UnixBrowserFiles& files, std::vector<std::wstri
     command.push_back(L"--app=" + utf8_to_wide(start_url));
     std::vector<std::wstring> wrapped = {
         L"/bin/sh", L"-c",
-        L"ended=$1; shift; \"$@\" & echo $! >\"$0\"; wait $!; rm -f \"$0\"; : >\"$ended\"",
+        L"ended=$1; shift; setsid \"$@\" & pid=$!; echo $pid >\"$0\"; wait $pid; " +
+            std::wstring(WAIT_FOR_BROWSER_GROUP) + L"; rm -f \"$0\"; : >\"$ended\"",
         utf8_to_wide(*pid_path), utf8_to_wide(*ended_path)};
     wrapped.insert(wrapped.end(), command.begin(), command.end());
     PROCESS_INFORMATION process;
@@ -166,10 +177,8 @@ class UnixBrowser final : public BrowserProcess {
         if (!pid_path || GetFileAttributesW(files_.pid.c_str()) == INVALID_FILE_ATTRIBUTES)
             return;
         PROCESS_INFORMATION process;
-        const std::wstring script =
-            L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && "
-            L"while [ -d /proc/$pid ] && [ \"$(sed 's/.*) //' /proc/$pid/stat | cut -c1)\" != Z ];"
-            L" do sleep 0.1; done; rm -f \"$0\"";
+        const std::wstring script = L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && { " +
+                                    std::wstring(WAIT_FOR_BROWSER_GROUP) + L"; }; rm -f \"$0\"";
         if (!start_process({L"/bin/sh", L"-c", script, utf8_to_wide(*pid_path)}, process))
             return;
         close_handles(process);

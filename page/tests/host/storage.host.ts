@@ -1,6 +1,7 @@
 // The browser that Tessarin.exe starts itself: its profile is the portable "Data" folder, the
 // page's origin stays the same from one start to the next, and "Exit" ends the browser
-// gracefully, so a storage write made just before it is there at the next start.
+// gracefully, so a storage write made just before it is there at the next start, and waits for
+// every process of the browser, as its storage service writes after the main process has gone.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -23,8 +24,8 @@ const windows = (path: string) => `Z:${path.replaceAll('/', '\\')}`;
 const sleep = (ms: number) => new Promise((resume) => setTimeout(resume, ms));
 const running: ChildProcess[] = [];
 
-function startHost(): { exit: Promise<number | null> } {
-  const browser = [CHROMIUM, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])];
+function startHost(wrapper: string[] = []): { exit: Promise<number | null> } {
+  const browser = [...wrapper, CHROMIUM, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])];
   const env = { ...process.env };
   delete env.TESSARIN_WEBVIEW_URL_FILE;
   env.TESSARIN_BROWSER = [...browser, `--remote-debugging-port=${DEBUG_PORT}`].join(' ');
@@ -82,4 +83,15 @@ test('a storage write just before "Exit" is there at the next start', async () =
   await after.browser.close();
   await exitFromTray();
   expect(await Promise.race([second.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
+});
+
+test('"Exit" waits for the processes that the browser leaves behind', async () => {
+  // A child of the browser that outlives it by a while, then leaves a mark.
+  const mark = join(folder, 'child-ended');
+  const host = startHost(['/bin/sh', '-c', `"(sleep 3; : >'${mark}') & exec \\"$0\\" \\"$@\\""`]);
+  const { browser } = await hostPage();
+  await browser.close();
+  await exitFromTray();
+  expect(await Promise.race([host.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
+  expect(existsSync(mark)).toBe(true);
 });
