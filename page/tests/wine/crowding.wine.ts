@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { CommandClient, Peer, pageHeaders } from './client';
-import { PageBrowser, TessarinHost, dataFolderFiles } from './host';
+import { PageBrowser, TessarinHost, dataFolderFiles, endScenario, firstRunDone } from './host';
 import { Prefix, sleep, waitFor } from './wine';
 
 // The server's figures (src/core/web_exchange.hpp).
@@ -40,15 +40,11 @@ beforeAll(async () => {
   host = await TessarinHost.start(prefix);
   browser = await PageBrowser.open(host, join(prefix.dir, 'profile'));
   secret = await browser.secret();
-  await browser.page.locator('dialog[open]').waitFor({ timeout: 60_000 });
-  await waitFor('the first layout', async () => ((await browser.layout()) !== null ? true : undefined));
+  await firstRunDone(browser);
 });
 
 afterAll(async () => {
-  const code = host?.running ? await host.quit() : host?.child.exitCode;
-  await browser?.close();
-  await prefix?.dispose();
-  expect(code).toBe(0);
+  expect(await endScenario(host, browser, prefix)).toBe(0);
 });
 
 describe('connections that are not the page', () => {

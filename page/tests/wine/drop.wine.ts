@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { makeFolder } from './desktop';
-import { PageBrowser, TessarinHost } from './host';
+import { PageBrowser, TessarinHost, endScenario } from './host';
 import { Prefix, fixture, windowsPath } from './wine';
 
 const LAYOUT = [{ name: 'Home', groups: [{ name: 'Apps', slots: [null, null, null, null] }] }];
@@ -25,10 +25,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  const code = host?.running ? await host.quit() : host?.child.exitCode;
-  await browser?.close();
-  await prefix?.dispose();
-  expect(code).toBe(0);
+  expect(await endScenario(host, browser, prefix)).toBe(0);
 });
 
 test('a file and a folder dropped on the window become two shortcuts', async () => {

@@ -322,3 +322,24 @@ export async function clientOf(host: TessarinHost, browser: PageBrowser): Promis
 export async function eventsOf(host: TessarinHost, browser: PageBrowser): Promise<EventReader> {
   return EventReader.open(host.address.port, await browser.secret());
 }
+
+/**
+ * Ends a scenario with what it started, any of it possibly not started: the host by its tray's
+ * "Exit" unless it has gone already, then the browser and the prefix. Answers the host's exit code.
+ */
+export async function endScenario(
+  host: TessarinHost | undefined,
+  browser: PageBrowser | undefined,
+  prefix: Prefix | undefined,
+): Promise<number | null | undefined> {
+  const code = host?.running ? await host.quit() : host?.child.exitCode;
+  await browser?.close();
+  await prefix?.dispose();
+  return code;
+}
+
+/** Waits until a first run has ended, with its welcome dialog open and its layout stored. */
+export async function firstRunDone(browser: PageBrowser): Promise<void> {
+  await browser.page.locator('dialog[open]').waitFor({ timeout: 60_000 });
+  await waitFor('the first layout', async () => ((await browser.layout()) !== null ? true : undefined));
+}

@@ -3,7 +3,7 @@
 // picking one brings it to the front; Shift+click starts a second instance.
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { PageBrowser, TessarinHost } from './host';
+import { PageBrowser, TessarinHost, endScenario } from './host';
 import { Prefix, desktop, waitFor, type DesktopWindow } from './wine';
 
 const NOTEPAD = 'C:\\windows\\system32\\notepad.exe';
@@ -39,10 +39,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  const code = host?.running ? await host.quit() : host?.child.exitCode;
-  await browser?.close();
-  await prefix?.dispose();
-  expect(code).toBe(0);
+  expect(await endScenario(host, browser, prefix)).toBe(0);
 });
 
 test('a click starts the program; badge, picker, switching and a new instance follow', async () => {

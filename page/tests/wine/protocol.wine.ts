@@ -13,9 +13,9 @@ import {
   request,
   type RawRequest,
 } from './client';
-import { PageBrowser, TessarinHost, dataFolderFiles } from './host';
+import { PageBrowser, TessarinHost, dataFolderFiles, endScenario, firstRunDone } from './host';
 import { COMMANDS, Random, answerFits, expected, randomCall } from './soak';
-import { Prefix, desktop, sleep, waitFor } from './wine';
+import { Prefix, desktop, sleep } from './wine';
 
 const CONNECTIONS = 8;
 const CALLS_PER_CONNECTION = 400;
@@ -31,16 +31,11 @@ beforeAll(async () => {
   host = await TessarinHost.start(prefix);
   browser = await PageBrowser.open(host, join(prefix.dir, 'profile'));
   secret = await browser.secret();
-  // The page's first run ends with its welcome dialog and a stored layout.
-  await browser.page.locator('dialog[open]').waitFor({ timeout: 60_000 });
-  await waitFor('the first layout', async () => ((await browser.layout()) !== null ? true : undefined));
+  await firstRunDone(browser);
 });
 
 afterAll(async () => {
-  const code = host?.running ? await host.quit() : host?.child.exitCode;
-  await browser?.close();
-  await prefix?.dispose();
-  expect(code).toBe(0);
+  expect(await endScenario(host, browser, prefix)).toBe(0);
 });
 
 describe('web view guards, checked from a second process', () => {

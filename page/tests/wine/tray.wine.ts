@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import type { EventReader } from './client';
 import { pressKeys } from './desktop';
-import { PageBrowser, TessarinHost, eventsOf } from './host';
+import { PageBrowser, TessarinHost, endScenario, eventsOf } from './host';
 import { Prefix, sleep, waitFor } from './wine';
 
 const LAYOUT = [{ name: 'Home', groups: [{ name: 'Apps', slots: [null, null, null] }] }];
@@ -31,10 +31,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   events?.close();
-  const code = host?.running ? await host.quit() : host?.child.exitCode;
-  await browser?.close();
-  await prefix?.dispose();
-  expect(code).toBe(0);
+  expect(await endScenario(host, browser, prefix)).toBe(0);
 });
 
 test('the hot key toggles the window and each showing sends "shown"', async () => {
