@@ -198,6 +198,10 @@ class UnixBrowser final : public BrowserProcess {
     }
 
     void show() override { follow("shown"); }
+    void keep_behind() override {
+        if (!ended())
+            follow("kept");
+    }
     // A browser that has gone has no windows to hide, and its helper would wait for them.
     void hide() override {
         if (!ended())
@@ -254,6 +258,7 @@ class WindowsBrowser final : public BrowserProcess {
     // Edge already running, so its end says nothing of the page either.
     void show() override {}
     void hide() override {}
+    void keep_behind() override {}
     bool ended() const override { return false; }
     Status start_again(const std::string&) override { return success(); }
 

@@ -21,6 +21,9 @@ class BrowserProcess {
     // failures are ignored.
     virtual void show() = 0;
     virtual void hide() = 0;
+    // Keeps the browser's windows shown without raising or focusing them, in place of a
+    // showing not carried out yet.
+    virtual void keep_behind() = 0;
     // The browser has gone on its own (its window closed, or it was ended), so the page is gone
     // with it; a browser whose end cannot be told never counts as ended.
     virtual bool ended() const = 0;

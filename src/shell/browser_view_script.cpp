@@ -59,7 +59,7 @@ if [ "$state" = hidden ]; then
   paint_background $windows
   for w in $(windows_of); do xdotool windowunmap "$w"; done
   echo $windows >"$2"
-elif [ "$state" = shown ]; then
+elif [ "$state" = shown ] || [ "$state" = kept ]; then
   if [ -s "$2" ]; then
     paint_background $(cat "$2")
     for w in $(cat "$2"); do
@@ -68,8 +68,12 @@ elif [ "$state" = shown ]; then
     done
     rm -f "$2"
   fi
+  [ "$state" = kept ] && exit 0
   windows=$(wait_windows) || exit 0
   paint_background $windows
+  # A later request, as when a dialog has taken the focus meanwhile, is not overridden.
+  latest=$(cat "$1")
+  [ "$latest" = "$5" ] || exit 0
   size=
   [ "$3" = 1 ] && size=$(xdotool getdisplaygeometry)
   for w in $windows; do

@@ -42,11 +42,18 @@ class LoopbackPageHost final : public PageHost {
     }
     // Brings the browser's window back over the window, which another window (the open
     // dialog's owner) may have taken the foreground from; a showing has just done so itself.
+    // While a dialog of the window is open (it disables the window) the dialog keeps the keys.
     void focus() override {
         if (std::exchange(focused_by_show_, false))
             return;
-        if (browser_ && IsWindowVisible(window_))
+        if (browser_ && IsWindowVisible(window_) && IsWindowEnabled(window_))
             browser_->show();
+    }
+    // A request to bring the browser's window forward that has not been carried out yet would
+    // take the focus from the window that has it now.
+    void blur() override {
+        if (browser_ && IsWindowVisible(window_))
+            browser_->keep_behind();
     }
     // The browser's window covers the screen on its own.
     void resize(SIZE) override {}

@@ -30,6 +30,8 @@ class PageHost {
     virtual void hide() = 0;
     // The window has the keyboard focus; keys go to the page from now on.
     virtual void focus() = 0;
+    // The window has been disabled, as while a dialog it owns is open; keys go to the dialog.
+    virtual void blur() = 0;
     // The window's client area has a new size, in physical pixels.
     virtual void resize(SIZE client) = 0;
     // Sends an event with a JSON payload to the page's listeners.

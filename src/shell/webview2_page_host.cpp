@@ -147,6 +147,7 @@ class WebView2PageHost final : public PageHost {
         if (controller_)
             controller_->put_IsVisible(FALSE);
     }
+    void blur() override {}
     void focus() override {
         if (controller_)
             controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);

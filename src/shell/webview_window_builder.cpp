@@ -80,6 +80,11 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             if (record->page)
                 record->page->focus();
             break;
+        case WM_ENABLE:
+            // A dialog the window owns disables it while open, and has the keys meanwhile.
+            if (record->page && !wparam)
+                record->page->blur();
+            break;
         case WM_KILLFOCUS:
             notify(*record, WindowEventKind::blurred);
             break;
