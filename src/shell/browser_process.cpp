@@ -179,22 +179,20 @@ class UnixBrowser final : public BrowserProcess {
         const auto state_path = unix_path(files_.state);
         if (!state_path)
             return;
-        // Helpers still waiting for their turn give up, and all are waited for by their shared
-        // lock, so that none is left once the host has gone; the state file goes last.
+        // Helpers still waiting for their turn give up; the one at work is waited for below, so
+        // that none is left once the host has gone.
         std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << "closed";
         PROCESS_INFORMATION process;
-        const std::wstring script =
-            L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && { " +
-            std::wstring(WAIT_FOR_BROWSER_GROUP) +
-            L"; }; exec 8>>\"${1%.view}.helpers\" && flock -w 10 8; rm -f \"$0\" \"$1\"";
+        const std::wstring script = L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && { " +
+                                    std::wstring(WAIT_FOR_BROWSER_GROUP) +
+                                    L"; }; exec 9<\"$1\" && flock -w 10 9; rm -f \"$0\"";
         if (!start_process(
                 {L"/bin/sh", L"-c", script, utf8_to_wide(*pid_path), utf8_to_wide(*state_path)},
                 process))
             return;
         close_handles(process);
         const auto deadline = std::chrono::steady_clock::now() + CLOSE_WAIT;
-        while ((GetFileAttributesW(files_.pid.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                GetFileAttributesW(files_.state.c_str()) != INVALID_FILE_ATTRIBUTES) &&
+        while (GetFileAttributesW(files_.pid.c_str()) != INVALID_FILE_ATTRIBUTES &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -6,11 +6,8 @@
 // one, else straight to the window. The X server fills a window being mapped with its
 // background before the browser paints; the browser's own background is its toolkit theme's
 // (light), so the windows get the page window's colour first (with python3's binding of Xlib,
-// as no X tool of the shell sets it; without python3 the windows keep theirs). Every helper
-// holds a shared lock on the helpers file beside STATE_FILE for its whole run, which the
-// browser's closing takes exclusively to wait for them all.
-const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(exec 8>>"${1%.view}.helpers" && flock -s -n 8 || exit 0
-exec 9<"$1" && flock -w 40 9 || exit 0
+// as no X tool of the shell sets it; without python3 the windows keep theirs).
+const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(exec 9<"$1" && flock -w 40 9 || exit 0
 # A request written after this one has its own helper, which does what is wanted by then.
 latest=$(cat "$1")
 [ "$latest" = "$5" ] || exit 0
