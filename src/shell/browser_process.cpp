@@ -39,6 +39,7 @@ constexpr const wchar_t* PAGE_ONLY_ARGUMENTS[] = {
     L"--no-default-browser-check",
     L"--disable-default-apps",
     L"--disable-features=SpareRendererForSitePerProcess", // a renderer kept ready for a next tab
+    L"--disable-backgrounding-occluded-windows",          // drawn out of sight: shown at once
     L"--test-type", // no warning bar over the page for flags such as --no-sandbox
 };
 
@@ -306,9 +307,14 @@ Result<std::unique_ptr<BrowserProcess>> start_page(const WebServer& server,
     for (const auto& argument :
          split_command_line(utf8_to_utf16(definition.additional_browser_args)))
         command.emplace_back(argument.begin(), argument.end());
-    // Out of sight until its helper has hidden it or placed it over the screen.
-    if (unix_program && !definition.visible && definition.fullscreen)
+    // Out of sight until its helper has hidden it or placed it over the screen, and of the
+    // screen's size, so that the page is laid out once and drawn before it comes into sight:
+    // else the browser fills the window with its theme's colour when it first shows it.
+    if (unix_program && !definition.visible && definition.fullscreen) {
         command.push_back(L"--window-position=-32000,-32000");
+        command.push_back(L"--window-size=" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) +
+                          L"," + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)));
+    }
 
     if (unix_program) {
         UnixBrowserFiles files(profile);

@@ -166,21 +166,26 @@ while time.monotonic() - start < seconds:
         last = pixel
 `;
 
-test('a showing keeps the screen dark until the page has painted', async () => {
-  await host.tray('click');
-  await host.waitVisible(false);
-  await sleep(1500);
-  const watch = runUnix('python3', ['-c', PIXEL_WATCH, '100', '500', '6']);
+/** Shows the launcher from a hidden one and watches the screen for SECONDS meanwhile. */
+async function expectDarkUntilPainted(show: () => Promise<void>, seconds: number): Promise<void> {
+  const watch = runUnix('python3', ['-c', PIXEL_WATCH, '100', '500', String(seconds)]);
   await sleep(300);
-  await host.tray('click');
+  await show();
   await host.waitVisible(true);
   const seen = (await watch).output.trim().split('\n').map((line) => line.split(' ')[1]);
   const light = seen.filter((colour) => [0, 2, 4].every((at) => parseInt(colour.slice(at, at + 2), 16) >= 0xc0));
   expect(light).toEqual([]);
-  // From the empty screen through the window's colour to the page's own.
-  expect(seen[0]).toBe('000000');
-  expect(seen).toContain('101729');
+  // From the empty screen through the window's colour straight to the page's own, with none of
+  // the browser's between.
   expect(['000000', '101729']).not.toContain(seen.at(-1));
+  expect(seen).toEqual(['000000', '101729', seen.at(-1)]);
+}
+
+test('a showing keeps the screen dark until the page has painted', async () => {
+  await host.tray('click');
+  await host.waitVisible(false);
+  await sleep(1500);
+  await expectDarkUntilPainted(() => host.tray('click'), 6);
 });
 
 test('Alt+F4 on the page hides the launcher; the hot key shows the stored page again', async () => {
@@ -192,8 +197,7 @@ test('Alt+F4 on the page hides the launcher; the hot key shows the stored page a
   await host.waitVisible(false);
   expect(host.running).toBe(true);
 
-  await pressKeys(prefix, 'Ctrl+Alt+Space');
-  await host.waitVisible(true);
+  await expectDarkUntilPainted(() => pressKeys(prefix, 'Ctrl+Alt+Space'), 12);
   await waitFor('a new browser', () => {
     const now = hostBrowserPid(data);
     return now !== undefined && now !== pid ? now : undefined;
@@ -207,8 +211,8 @@ test('a browser ended by a signal is started again by the tray, on the stored pa
   await browserGone(pid);
   await host.waitVisible(false);
 
-  await host.tray('click');
-  await host.waitVisible(true);
+  // The new browser's window stays out of sight until its page has painted.
+  await expectDarkUntilPainted(() => host.tray('click'), 12);
   await expectStoredPage();
   expect(existsSync(join(data, 'tessarin-browser.pid'))).toBe(true);
 });
