@@ -60,8 +60,10 @@ if [ "$state" = hidden ]; then
   for w in $(windows_of); do xdotool windowunmap "$w"; done
   echo $windows >"$2"
 elif [ "$state" = shown ] || [ "$state" = kept ]; then
+  painted=
   if [ -s "$2" ]; then
-    paint_background $(cat "$2")
+    painted=$(cat "$2")
+    paint_background $painted
     for w in $(cat "$2"); do
       [ "$3" = 1 ] && xprop -id "$w" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_FULLSCREEN
       xdotool windowmap "$w"
@@ -70,7 +72,9 @@ elif [ "$state" = shown ] || [ "$state" = kept ]; then
   fi
   [ "$state" = kept ] && exit 0
   windows=$(wait_windows) || exit 0
-  paint_background $windows
+  # Windows painted before they were mapped need no second start of the painter.
+  shown=$(echo $windows)
+  [ "$shown" = "$painted" ] || paint_background $windows
   # A later request, as when a dialog has taken the focus meanwhile, is not overridden.
   latest=$(cat "$1")
   [ "$latest" = "$5" ] || exit 0
