@@ -29,8 +29,7 @@ bool has_all(LONG_PTR bits, LONG_PTR mask) {
 
 // An invisible window stands for a running program only when it looks like a main window:
 // caption, system menu, a frame or box, and no owner.
-bool invisible_window_qualifies(HWND hwnd) {
-    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+bool invisible_window_qualifies(HWND hwnd, LONG style) {
     if (!has_all(style, WS_CAPTION) || !has_all(style, WS_SYSMENU) ||
         (style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0) {
         return false;
@@ -98,7 +97,8 @@ bool invisible_window_may_count(const WindowScan& scan, const std::string& key) 
     return key.ends_with(".exe") && !excluded_from_background(key);
 }
 
-void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanProcess& process) {
+void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanProcess& process,
+                            LONG style, std::wstring_view title_units) {
     const ScanProcess* program = &process;
     if (is_frame_host_key(program->key)) {
         DWORD child = 0;
@@ -125,16 +125,11 @@ void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanPr
             return;
         }
     }
-    std::array<wchar_t, title_buffer_units> buffer{};
-    if (GetWindowTextW(hwnd, buffer.data(), title_buffer_units) <= 0) {
-        return;
-    }
-    const std::string title = wide_to_string(std::wstring_view(buffer.data(), buffer.size()));
     std::optional<std::string> shell;
     if (console) {
         const std::string class_name = window_class_name(hwnd);
         if (class_name == "ConsoleWindowClass" || class_name == "CASCADIA_HOSTING_WINDOW_CLASS") {
-            shell = shell_exe_for_title(title, scan.windir);
+            shell = shell_exe_for_title(wide_to_string(title_units), scan.windir);
         }
     }
     if (scan.visible_programs) {
@@ -147,8 +142,9 @@ void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanPr
         }
         return;
     }
-    OpenWindow window{window_id(pid, reinterpret_cast<std::uintptr_t>(hwnd)), title, hwnd,
-                      IsIconic(hwnd) != 0, false};
+    // IsIconic is the style's WS_MINIMIZE, already read.
+    OpenWindow window{window_id(pid, reinterpret_cast<std::uintptr_t>(hwnd)),
+                      wide_to_string(title_units), hwnd, (style & WS_MINIMIZE) != 0, false};
     if (shell) {
         const auto shell_list = scan.windows_by_key.find(program_key_for(*shell, scan.windir));
         if (shell_list != scan.windows_by_key.end()) {
@@ -163,7 +159,8 @@ void collect_visible_window(WindowScan& scan, HWND hwnd, DWORD pid, const ScanPr
 
 // Every check is a pure test that skips the window, so they run cheapest and most rejecting
 // first: the process (asked once per pass) and what its key rules out, then the window's own
-// styles, owner and title, and only for windows still wanted the costlier reads.
+// styles, owner and title, and only for windows still wanted the costlier reads. Each fact is
+// asked once: under Wine every call about another process's window is a wineserver round trip.
 void collect(WindowScan& scan, HWND hwnd) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
@@ -174,19 +171,27 @@ void collect(WindowScan& scan, HWND hwnd) {
     if (process == nullptr || program_adds_nothing(scan, process->key)) {
         return;
     }
-    const bool visible = IsWindowVisible(hwnd) != 0;
-    if (!visible &&
-        (!invisible_window_may_count(scan, process->key) || !invisible_window_qualifies(hwnd))) {
+    // The parent of a top-level window is the desktop, which is always visible, so
+    // IsWindowVisible comes down to the window's own WS_VISIBLE.
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    const bool visible = (style & WS_VISIBLE) != 0;
+    if (!visible && (!invisible_window_may_count(scan, process->key) ||
+                     !invisible_window_qualifies(hwnd, style))) {
         return;
     }
     if (!is_activatable_app_window(hwnd, !visible)) {
         return;
     }
-    if (GetWindowTextLengthW(hwnd) <= 0) {
+    // The window is another process's, whose text GetWindowTextW reads as kept by the system,
+    // the same text that GetWindowTextLengthW measures: nothing read is an empty title, and what
+    // is read is the title, cut at 1,023 units.
+    std::array<wchar_t, title_buffer_units> buffer{};
+    if (GetWindowTextW(hwnd, buffer.data(), title_buffer_units) <= 0) {
         return;
     }
     if (visible) {
-        collect_visible_window(scan, hwnd, pid, *process);
+        collect_visible_window(scan, hwnd, pid, *process, style,
+                               std::wstring_view(buffer.data(), buffer.size()));
     } else {
         record_program_path(scan.background_programs, process->key, process->path);
     }

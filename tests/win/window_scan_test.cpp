@@ -67,6 +67,40 @@ TEST(WindowScan, VisibleWindowsSkipToolNoActivateOwnedAndUntitled) {
     }
 }
 
+TEST(WindowScan, TitlesKeepAtMost1023Units) {
+    const std::wstring pair = L"\U0001F600"; // two UTF-16 units
+    const struct {
+        std::wstring title;
+        std::string expected;
+    } cases[] = {
+        {std::wstring(1023, L'a'), std::string(1023, 'a')},
+        {std::wstring(1500, L'b'), std::string(1023, 'b')},
+        // The cut falls inside the pair: its first half alone becomes U+FFFD.
+        {std::wstring(1022, L'c') + pair + L"d", std::string(1022, 'c') + "\xEF\xBF\xBD"},
+        {std::wstring(1021, L'e') + pair + L"f", std::string(1021, 'e') + "\xF0\x9F\x98\x80"},
+    };
+    TempFolder folder;
+    const auto exe = folder.copy_fixture(L"titles.exe");
+    std::vector<std::wstring> arguments;
+    for (const auto& c : cases) {
+        arguments.insert(arguments.end(), {L"--window", L"--title=" + c.title});
+    }
+    auto fixture = start_fixture(exe, arguments);
+    ASSERT_TRUE(fixture);
+    const std::string target = narrow(exe);
+    const auto answer = windows_of_targets({target});
+    ASSERT_TRUE(answer.contains(target));
+    const auto& list = answer.at(target);
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto window = std::find_if(list.begin(), list.end(), [&](const OpenWindow& w) {
+            return w.id == id_of(*fixture, i);
+        });
+        ASSERT_NE(window, list.end()) << i;
+        EXPECT_EQ(window->title, cases[i].expected) << i;
+    }
+}
+
 TEST(WindowScan, InvisibleWindowsQualifyOnlyAsUnownedMainWindows) {
     const struct {
         const wchar_t* name;
