@@ -54,6 +54,7 @@ let prefix: Prefix;
 let profile: string;
 let proxy: Server;
 let pageRequests: number[] = [];
+const flags: string[] = [];
 
 beforeAll(async () => {
   prefix = await Prefix.fresh();
@@ -182,22 +183,23 @@ function commandCalls(): [string, unknown][] {
   ];
 }
 
-test('the whole launcher: memory at rest, over time, and start-up', async () => {
+// A first start writes the layout into the browser's profile, which every later start finds, and
+// notes the flags the host gives its browser.
+beforeAll(async () => {
   console.log(`\nTessarin.exe and its browser under ${process.env.TESSARIN_WINE64 ?? 'wine64'}; ${SHORTCUTS} shortcuts`);
+  const { host } = await startHost(['--remote-debugging-port=0']);
+  const attached = await PageBrowser.attach(profile);
+  await host.waitVisible(true, 60_000);
+  flags.push(...hostFlags());
+  await attached.page.evaluate((layout) => localStorage.setItem('tessarin.layout.v1', layout), LAYOUT);
+  await attached.close();
+  // The browser writes the page's storage as the host ends it.
+  await host.quit();
+  console.log(`host's browser flags: ${flags.join(' ')}`);
+});
 
-  // A first start writes the layout into the browser's profile; every later start finds it.
-  {
-    const { host } = await startHost(['--remote-debugging-port=0']);
-    const attached = await PageBrowser.attach(profile);
-    await host.waitVisible(true, 60_000);
-    await attached.page.evaluate((layout) => localStorage.setItem('tessarin.layout.v1', layout), LAYOUT);
-    await attached.close();
-    // The browser writes the page's storage as the host ends it.
-    await host.quit();
-  }
-  const flags: string[] = [];
-
-  // Memory at rest, in alternating rounds: the launcher, the bare window, the bare browser.
+// Memory at rest, in alternating rounds: the launcher, the bare window, the bare browser.
+test('the whole launcher at rest', async () => {
   const launcher: Memory[] = [];
   const hostAlone: Memory[] = [];
   const browserOnly: Memory[] = [];
@@ -211,7 +213,6 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
     await sleep(SETTLE_MS);
     const own = hostMemory();
     const browser = hostBrowserMemory();
-    if (flags.length === 0) flags.push(...hostFlags());
     hostAlone.push(own);
     browserOnly.push(browser);
     processes.push(browser.processes);
@@ -228,7 +229,6 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
     await endBrowser(child);
   }
   const pick = (list: Memory[], key: keyof Memory) => mib(median(list.map((each) => each[key])));
-  console.log(`host's browser flags: ${flags.join(' ')}`);
   console.log(
     `medians of ${ROUNDS} rounds: host ${pick(hostAlone, 'pss').toFixed(1)} MiB PSS, its browser ` +
       `${pick(browserOnly, 'pss').toFixed(1)} MiB PSS in ${median(processes)} processes; ` +
@@ -238,8 +238,10 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
   report('whole launcher at rest, RSS', pick(launcher, 'rss'), 'MiB', 'bare Chromium, host\'s flags, RSS', pick(bare, 'rss'));
   report('host alone at rest, PSS', pick(hostAlone, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
   report('host alone at rest, RSS', pick(hostAlone, 'rss'), 'MiB', 'bare Win32 window program, RSS', pick(bareWindow, 'rss'));
+});
 
-  // Start-up, in alternating rounds, both browsers writing a network log.
+// Start-up, in alternating rounds, both browsers writing a network log.
+test('start-up to `ready`', async () => {
   const ready: number[] = [];
   const firstRequest: number[] = [];
   const roads: Map<string, number>[] = [];
@@ -287,8 +289,10 @@ test('the whole launcher: memory at rest, over time, and start-up', async () => 
   const at = (name: string) => median(roads.map((road) => road.get(name)).filter((value) => value !== undefined) as number[]);
   for (const name of names.sort((a, b) => at(a) - at(b))) console.log(`  ${at(name).toFixed(0).padStart(6)}  ${name}`);
   console.log(`  the host's browser made ${median(background)} requests of its own (median) through the host's proxy`);
+});
 
-  // Memory over time: show and hide by the hot key, then every command hundreds of times.
+// Memory over time: show and hide by the hot key, then every command hundreds of times.
+test('the whole launcher over time', async () => {
   const { host } = await startHost(['--remote-debugging-port=0']);
   await host.waitVisible(true, 60_000);
   const attached = await PageBrowser.attach(profile);
