@@ -109,6 +109,13 @@ Result<std::unique_ptr<PageHost>> start_loopback_page_host(App& app, const PageH
     auto browser = start_page(*server.value(), setup.definition, setup.data_directory);
     if (!browser)
         return Error{browser.error()};
+    // The browser starts without the window; its windows follow the window once it exists.
+    auto window = setup.window();
+    if (!window) {
+        if (browser.value())
+            browser.value()->close_gracefully();
+        return Error{window.error()};
+    }
     return std::unique_ptr<PageHost>(std::make_unique<LoopbackPageHost>(
-        setup.window, std::move(server.value()), std::move(browser.value())));
+        window.value(), std::move(server.value()), std::move(browser.value())));
 }

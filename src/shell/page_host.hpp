@@ -12,10 +12,15 @@
 class App;
 struct WindowDefinition;
 
+// The window whose page a page host shows, still hidden: made on the first call, the same
+// handle on every later one. A page host asks for it only once what needs no window is under
+// way, so that the page begins to load while the window is being made.
+using PageWindow = std::function<Result<HWND>()>;
+
 // What a page host is given to show the page of one window.
 struct PageHostSetup {
     const WindowDefinition& definition;
-    HWND window;                          // the window whose page it shows, still hidden
+    PageWindow window;
     std::filesystem::path data_directory; // the web view's data folder; it exists
 };
 

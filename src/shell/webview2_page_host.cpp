@@ -445,6 +445,12 @@ Result<std::unique_ptr<PageHost>> start_webview2_page_host(App& app, const PageH
     environment_done.reset();
     if (FAILED(result))
         return failed("CreateCoreWebView2EnvironmentWithOptions", result);
+    // The window is made while the runtime creates the environment; only the controller needs it.
+    auto window = setup.window();
+    if (!window) {
+        environment->abandoned = true;
+        return Error{window.error()};
+    }
     if (!pump_until([&] { return environment->called; }, limit)) {
         environment->abandoned = true;
         return Error{"the WebView2 environment was not created in time"};
@@ -470,7 +476,7 @@ Result<std::unique_ptr<PageHost>> start_webview2_page_host(App& app, const PageH
             }
             return S_OK;
         });
-    result = environment->value->CreateCoreWebView2Controller(setup.window, controller_done.get());
+    result = environment->value->CreateCoreWebView2Controller(window.value(), controller_done.get());
     controller_done.reset();
     if (FAILED(result))
         return failed("CreateCoreWebView2Controller", result);
@@ -484,7 +490,7 @@ Result<std::unique_ptr<PageHost>> start_webview2_page_host(App& app, const PageH
         return failed("creating the WebView2 controller",
                       FAILED(controller->result) ? controller->result : E_POINTER);
     }
-    auto host = std::make_unique<WebView2PageHost>(app, setup.definition.label, setup.window,
+    auto host = std::make_unique<WebView2PageHost>(app, setup.definition.label, window.value(),
                                                    std::move(environment->value),
                                                    std::move(controller->value));
     if (Status configured = host->configure(setup.definition); !configured)

@@ -154,6 +154,30 @@ Result<std::filesystem::path> data_directory(const std::optional<std::filesystem
     return folder;
 }
 
+// Makes the window the definition describes, hidden, and keeps it under its label.
+Result<WindowRecord*> create_window(App& app, const WindowDefinition& definition) {
+    AppCore& core = app.core();
+    if (Status registered = register_window_class(core); !registered)
+        return Error{registered.error()};
+    auto record = std::make_unique<WindowRecord>(core, definition);
+    const DWORD style = definition.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
+    const DWORD ex_style = definition.skip_taskbar ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
+    const RECT area = window_area(definition);
+    HWND native =
+        CreateWindowExW(ex_style, WINDOW_CLASS, utf8_to_wide(definition.title).c_str(), style,
+                        area.left, area.top, area.right - area.left, area.bottom - area.top,
+                        nullptr, nullptr, GetModuleHandleW(nullptr), record.get());
+    if (!native)
+        return last_error("CreateWindowExW");
+    record->native.reset(native);
+    record->window = std::make_unique<WebviewWindow>(app, definition.label, native);
+    if (record->definition.drag_drop_enabled)
+        register_drop_target(*record);
+    WindowRecord* kept = record.get();
+    core.windows.emplace(definition.label, std::move(record));
+    return kept;
+}
+
 } // namespace
 
 WindowRecord::~WindowRecord() {
@@ -170,40 +194,32 @@ Result<WebviewWindow*> build_webview_window(App& app, WebviewWindowBuilder build
     const WindowDefinition& definition = builder.definition;
     if (core.windows.contains(definition.label))
         return Error{"a window labelled \"" + definition.label + "\" already exists"};
-    if (Status registered = register_window_class(core); !registered)
-        return Error{registered.error()};
-
-    auto record = std::make_unique<WindowRecord>(core, definition);
-    const DWORD style = definition.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
-    const DWORD ex_style = definition.skip_taskbar ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
-    const RECT area = window_area(definition);
-    HWND native =
-        CreateWindowExW(ex_style, WINDOW_CLASS, utf8_to_wide(definition.title).c_str(), style,
-                        area.left, area.top, area.right - area.left, area.bottom - area.top,
-                        nullptr, nullptr, GetModuleHandleW(nullptr), record.get());
-    if (!native)
-        return last_error("CreateWindowExW");
-    record->native.reset(native);
-    record->window = std::make_unique<WebviewWindow>(app, definition.label, native);
-    if (definition.drag_drop_enabled)
-        register_drop_target(*record);
-
-    WebviewWindow* window = record->window.get();
-    WindowRecord& kept = *record;
-    core.windows.emplace(definition.label, std::move(record));
     auto folder = data_directory(builder.data_directory, core.manifest.identifier);
     if (!folder)
         return Error{folder.error()};
-    auto page = builder.page_host(app, PageHostSetup{kept.definition, native, folder.value()});
+
+    WindowRecord* made = nullptr;
+    const PageWindow window = [&]() -> Result<HWND> {
+        if (!made) {
+            auto created = create_window(app, definition);
+            if (!created)
+                return Error{created.error()};
+            made = created.value();
+        }
+        return made->native.get();
+    };
+    auto page = builder.page_host(app, PageHostSetup{definition, window, folder.value()});
     if (!page)
         return Error{page.error()};
-    kept.page = std::move(page.value());
+    if (auto ensured = window(); !ensured)
+        return Error{ensured.error()};
+    made->page = std::move(page.value());
     if (definition.visible) {
-        (void)window->show();
+        (void)made->window->show();
         if (definition.focus)
-            (void)window->set_focus();
+            (void)made->window->set_focus();
     } else {
-        (void)window->hide();
+        (void)made->window->hide();
     }
-    return window;
+    return made->window.get();
 }

@@ -30,6 +30,7 @@
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 #include "shell/event_loop.hpp"
+#include "shell/loopback_page_host.hpp"
 #include "shell/page_host_choice.hpp"
 #include "shell/webview2_com.hpp"
 #include "shell/webview2_page_host.hpp"
@@ -451,6 +452,7 @@ fake_create_environment(PCWSTR, PCWSTR data_folder, ICoreWebView2EnvironmentOpti
         if (fails) {
             handler->Invoke(E_FAIL, nullptr);
         } else {
+            calls.push_back("environment ready");
             auto* environment = new FakeEnvironment;
             handler->Invoke(S_OK, environment);
             environment->Release();
@@ -543,8 +545,16 @@ class WebView2PageHost : public ::testing::Test {
     }
 
     Result<std::unique_ptr<PageHost>> start(std::chrono::milliseconds limit = 2000ms) {
-        return start_webview2_page_host(*app_, PageHostSetup{definition_, window_, folder_},
-                                        FAKE_ENTRY, limit);
+        return start_webview2_page_host(*app_, setup(), FAKE_ENTRY, limit);
+    }
+    // The window, noted in `calls` each time a page host asks for it.
+    PageHostSetup setup() {
+        return PageHostSetup{definition_,
+                             [this]() -> Result<HWND> {
+                                 calls.push_back("window");
+                                 return window_;
+                             },
+                             folder_};
     }
     void start_ok() {
         auto started = start();
@@ -566,7 +576,9 @@ constexpr wchar_t PAGE[] = L"http://tessarin.localhost/index.html";
 
 TEST_F(WebView2PageHost, StartsTheControlWithTheWindowDefinitionsSettings) {
     start_ok();
-    EXPECT_EQ(calls, (std::vector<std::string>{"version", "environment", "controller", "settings",
+    // The window is made while the runtime creates the environment.
+    EXPECT_EQ(calls, (std::vector<std::string>{"version", "environment", "window",
+                                               "environment ready", "controller", "settings",
                                                "background", "bounds", "navigate"}));
     EXPECT_EQ(fs::path(given_data_folder), folder_);
     EXPECT_EQ(given_arguments, L"--disable-gpu");
@@ -765,7 +777,7 @@ TEST_P(WebView2Fallback, ShowsThePageInTheLoopbackWebViewWithOneLine) {
     Result<std::unique_ptr<PageHost>> started = Error{"not started"};
     const std::string output = captured_stderr([&] {
         started = start_page_host_or_fallback(
-            *app_, PageHostSetup{definition_, window_, folder_},
+            *app_, setup(),
             [](const PageHostSetup&) -> Result<WebView2Entry> { return FAKE_ENTRY; }, 300ms);
     });
     ASSERT_TRUE(started.ok()) << started.error();
@@ -811,12 +823,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WebView2PageHost, MissingLoaderAndTheSwitchChooseTheLoopbackWebView) {
     const fs::path url_file = folder_ / L"url.json";
     SetEnvironmentVariableW(L"TESSARIN_WEBVIEW_URL_FILE", url_file.c_str());
-    const PageHostSetup setup{definition_, window_, folder_};
+    const PageHostSetup given = setup();
     auto no_loader = [](const PageHostSetup&) -> Result<WebView2Entry> {
         return Error{"LoadLibraryExW failed"};
     };
     std::string output = captured_stderr([&] {
-        auto started = start_page_host_or_fallback(*app_, setup, no_loader, 300ms);
+        auto started = start_page_host_or_fallback(*app_, given, no_loader, 300ms);
         ASSERT_TRUE(started.ok()) << started.error();
         started.value()->close();
     });
@@ -824,16 +836,41 @@ TEST_F(WebView2PageHost, MissingLoaderAndTheSwitchChooseTheLoopbackWebView) {
                       "LoadLibraryExW failed\n");
 
     SetEnvironmentVariableW(L"TESSARIN_PAGE_HOST", L"loopback");
+    calls.clear();
     output = captured_stderr([&] {
         auto started = start_page_host_or_fallback(
-            *app_, setup, [](const PageHostSetup&) -> Result<WebView2Entry> { return FAKE_ENTRY; },
+            *app_, given, [](const PageHostSetup&) -> Result<WebView2Entry> { return FAKE_ENTRY; },
             300ms);
         ASSERT_TRUE(started.ok()) << started.error();
         started.value()->close();
     });
     EXPECT_EQ(output,
               "Tessarin: showing the page in the loopback web view: TESSARIN_PAGE_HOST=loopback\n");
-    EXPECT_TRUE(calls.empty()) << "the switch still tried WebView2";
+    EXPECT_EQ(calls, std::vector<std::string>{"window"}) << "the switch still tried WebView2";
+}
+
+// The browser needs no window: it is started (its address handed out) before the window is
+// made, so that the page loads meanwhile. A window that cannot be made fails the start.
+TEST_F(WebView2PageHost, TheLoopbackWebViewStartsItsBrowserBeforeTheWindowIsMade) {
+    const fs::path url_file = folder_ / L"url.json";
+    SetEnvironmentVariableW(L"TESSARIN_WEBVIEW_URL_FILE", url_file.c_str());
+    std::vector<bool> started_first;
+    auto started = start_loopback_page_host(*app_, PageHostSetup{definition_,
+                                                                 [&]() -> Result<HWND> {
+                                                                     started_first.push_back(
+                                                                         fs::exists(url_file));
+                                                                     return window_;
+                                                                 },
+                                                                 folder_});
+    ASSERT_TRUE(started.ok()) << started.error();
+    started.value()->close();
+    EXPECT_EQ(started_first, std::vector<bool>{true});
+
+    auto failed = start_loopback_page_host(
+        *app_, PageHostSetup{definition_, []() -> Result<HWND> { return Error{"no window"}; },
+                             folder_});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "no window");
 }
 
 } // namespace
