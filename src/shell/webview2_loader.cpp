@@ -1,41 +1,15 @@
 #include "shell/webview2_loader.hpp"
 
-#include <array>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <wincrypt.h>
-
 #include "shell/win_error.hpp"
 #include "win/unique_handle.hpp"
 
 namespace {
-
-using Digest = std::array<std::uint8_t, 32>;
-
-// Through the base cryptographic provider of advapi32: bcrypt would bring GnuTLS into the
-// process under Wine.
-std::optional<Digest> sha256(std::span<const std::uint8_t> bytes) {
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-        return std::nullopt;
-    Digest digest{};
-    HCRYPTHASH hash = 0;
-    bool done = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) != FALSE;
-    if (done) {
-        DWORD length = static_cast<DWORD>(digest.size());
-        done = CryptHashData(hash, bytes.data(), static_cast<DWORD>(bytes.size()), 0) &&
-               CryptGetHashParam(hash, HP_HASHVAL, digest.data(), &length, 0) &&
-               length == digest.size();
-        CryptDestroyHash(hash);
-    }
-    CryptReleaseContext(provider, 0);
-    if (!done)
-        return std::nullopt;
-    return digest;
-}
 
 // The whole content of an open file.
 std::optional<std::vector<std::uint8_t>> read_all(HANDLE file) {
@@ -57,12 +31,10 @@ UniqueHandle open_held(const std::filesystem::path& path) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool same_content(const std::filesystem::path& path, const Digest& expected) {
-    UniqueHandle file = open_held(path);
-    if (!file)
-        return false;
-    auto bytes = read_all(file.get());
-    return bytes && sha256(*bytes) == expected;
+// Whether the open file holds exactly `bytes`.
+bool holds(HANDLE file, std::span<const std::uint8_t> bytes) {
+    const auto content = read_all(file);
+    return content && std::ranges::equal(*content, bytes);
 }
 
 // Writes next to the target, then moves it into place, so that no half-written file is ever
@@ -100,28 +72,27 @@ std::filesystem::path webview2_licence_path(const std::filesystem::path& folder)
 Result<WebView2Entry> load_webview2_loader(std::span<const std::uint8_t> loader,
                                            std::span<const std::uint8_t> licence,
                                            const std::filesystem::path& folder) {
-    const auto expected = sha256(loader);
-    if (!expected)
-        return Error{"cannot compute the loader's sha256"};
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return Error{"cannot create " + folder.string() + ": " + error.message()};
     const auto path = webview2_loader_path(folder);
-    if (!same_content(path, *expected)) {
+    // Held from the check to the load, so that the file loaded is the one checked.
+    UniqueHandle held = open_held(path);
+    if (!held || !holds(held.get(), loader)) {
+        held.reset();
         if (Status written = write_file(path, loader); !written)
             return Error{written.error()};
+        held = open_held(path);
+        if (!held)
+            return last_error("CreateFileW");
+        if (!holds(held.get(), loader))
+            return Error{"the loader at " + path.string() + " is not the one this program carries"};
     }
     const auto licence_path = webview2_licence_path(folder);
     if (!std::filesystem::exists(licence_path, error))
         (void)write_file(licence_path, licence);
 
-    UniqueHandle held = open_held(path);
-    if (!held)
-        return last_error("CreateFileW");
-    auto bytes = read_all(held.get());
-    if (!bytes || sha256(*bytes) != *expected)
-        return Error{"the loader at " + path.string() + " is not the one this program carries"};
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, 0);
     if (!module)
         return last_error("LoadLibraryExW");

@@ -22,7 +22,7 @@ std::filesystem::path webview2_loader_path(const std::filesystem::path& folder);
 std::filesystem::path webview2_licence_path(const std::filesystem::path& folder);
 
 // Writes the loader's bytes (and its licence notice beside it) into `folder` when the file there
-// is missing or different, checks the file's sha256 against the bytes' own, and loads it by its
+// is missing or different, checks that the file holds exactly those bytes, and loads it by its
 // full path, the file held against change meanwhile. The loader stays loaded for the process.
 Result<WebView2Entry> load_webview2_loader(std::span<const std::uint8_t> loader,
                                            std::span<const std::uint8_t> licence,

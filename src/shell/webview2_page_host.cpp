@@ -476,7 +476,8 @@ Result<std::unique_ptr<PageHost>> start_webview2_page_host(App& app, const PageH
             }
             return S_OK;
         });
-    result = environment->value->CreateCoreWebView2Controller(window.value(), controller_done.get());
+    result =
+        environment->value->CreateCoreWebView2Controller(window.value(), controller_done.get());
     controller_done.reset();
     if (FAILED(result))
         return failed("CreateCoreWebView2Controller", result);

@@ -867,8 +867,8 @@ TEST_F(WebView2PageHost, TheLoopbackWebViewStartsItsBrowserBeforeTheWindowIsMade
     EXPECT_EQ(started_first, std::vector<bool>{true});
 
     auto failed = start_loopback_page_host(
-        *app_, PageHostSetup{definition_, []() -> Result<HWND> { return Error{"no window"}; },
-                             folder_});
+        *app_,
+        PageHostSetup{definition_, []() -> Result<HWND> { return Error{"no window"}; }, folder_});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "no window");
 }
