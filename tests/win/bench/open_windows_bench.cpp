@@ -2,8 +2,12 @@
 // against one bare EnumWindows pass with one image-path query per process, timed in alternating
 // rounds of the same run. The goal is at most 1.3 times the bare pass. running_programs also
 // reads one version resource per listed program, so it is shown against the bare pass plus one
-// such read per process as well.
+// such read per process as well. With every target running, open_windows is also shown against
+// a bare pass that makes the same window calls as the scan (style, then for visible windows the
+// extended style, owner and title), which shows what the scan's own work adds to them.
 #include <cstdio>
+#include <cwctype>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +48,46 @@ BOOL CALLBACK bare_visit(HWND hwnd, LPARAM seen_address) {
 void bare_pass() {
     std::set<DWORD> seen;
     EnumWindows(bare_visit, reinterpret_cast<LPARAM>(&seen));
+}
+
+// The bare pass that also asks, of every window of a wanted program, what the scan asks.
+struct FactsPass {
+    std::set<std::wstring> wanted; // lower-case executable paths
+    std::map<DWORD, bool> process_wanted;
+};
+
+std::wstring lower(std::wstring text) {
+    for (wchar_t& unit : text) {
+        unit = static_cast<wchar_t>(std::towlower(unit));
+    }
+    return text;
+}
+
+BOOL CALLBACK facts_visit(HWND hwnd, LPARAM pass_address) {
+    auto& pass = *reinterpret_cast<FactsPass*>(pass_address);
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(hwnd, &process_id);
+    auto [process_wanted, first] = pass.process_wanted.try_emplace(process_id, false);
+    if (first) {
+        const UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+        if (process) {
+            std::vector<wchar_t> buffer(32768);
+            DWORD size = 32768;
+            if (QueryFullProcessImageNameW(process.get(), 0, buffer.data(), &size)) {
+                process_wanted->second =
+                    pass.wanted.contains(lower(std::wstring(buffer.data(), size)));
+            }
+        }
+    }
+    if (!process_wanted->second || (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) {
+        return TRUE;
+    }
+    GetWindowLongW(hwnd, GWL_EXSTYLE);
+    GetWindow(hwnd, GW_OWNER);
+    wchar_t title[1024];
+    GetWindowTextW(hwnd, title, 1024);
+    return TRUE;
 }
 
 BOOL CALLBACK collect_process(HWND hwnd, LPARAM seen_address) {
@@ -94,6 +138,7 @@ int main() {
     TempFolder folder;
     std::vector<std::unique_ptr<FixtureProcess>> fixtures;
     std::vector<std::string> running;
+    FactsPass facts;
     std::vector<std::string> idle;
     for (int i = 0; i < program_count; ++i) {
         const auto exe = folder.copy_fixture(L"program" + std::to_wstring(i) + L".exe");
@@ -108,6 +153,7 @@ int main() {
             return 1;
         }
         running.push_back(narrow(exe));
+        facts.wanted.insert(lower(exe));
         idle.push_back(narrow(folder.copy_fixture(L"idle" + std::to_wstring(i) + L".exe")));
     }
     // The page's usual request: its 50 program shortcuts, of which a few run among other programs.
@@ -125,6 +171,12 @@ int main() {
     std::size_t all_found = 0;
     const auto all = alternating_medians_ms(
         rounds, [&] { all_found = windows_of_targets(running).size(); }, bare_pass);
+    const auto same_calls = alternating_medians_ms(
+        rounds, [&] { all_found = windows_of_targets(running).size(); },
+        [&] {
+            facts.process_wanted.clear();
+            EnumWindows(facts_visit, reinterpret_cast<LPARAM>(&facts));
+        });
     std::size_t listed = 0;
     const auto programs = alternating_medians_ms(
         rounds, [&] { listed = list_running_programs().size(); }, bare_pass);
@@ -138,6 +190,10 @@ int main() {
     std::snprintf(name, sizeof name, "open_windows, %d targets (all running), %d windows",
                   program_count, windows);
     print_row(name, all);
+    std::printf("open_windows, %d targets (all running), %d windows: %.3f ms, bare pass with "
+                "the same window calls %.3f ms, ratio %.2f\n",
+                program_count, windows, same_calls.work, same_calls.baseline,
+                same_calls.work / same_calls.baseline);
     std::snprintf(name, sizeof name, "running_programs, %d windows", windows);
     print_row(name, programs);
     std::snprintf(name, sizeof name,
