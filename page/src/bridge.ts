@@ -36,9 +36,19 @@ function deliver(event: string, payload: unknown): void {
   for (const each of handlers.get(event) ?? []) each(payload);
 }
 
+/** How a call may be carried. */
+export interface CallOptions {
+  /**
+   * A call made by the dozen whose answer nothing waits for (the icons): every other call is
+   * carried before it. On the loopback host the browser opens only a few connections to the
+   * page's origin, and calls queued behind dozens of icons would wait for them all.
+   */
+  background?: boolean;
+}
+
 /** How the page reaches the host: web messages inside WebView2, HTTP on the loopback host. */
 interface Transport {
-  call<T>(route: { plugin?: string; cmd: string }, args: unknown): Promise<T>;
+  call<T>(route: { plugin?: string; cmd: string }, args: unknown, options?: CallOptions): Promise<T>;
   /** Resolves once events of this name reach `deliver`. */
   subscribe(event: string): Promise<void>;
 }
@@ -97,7 +107,7 @@ function loopbackTransport(): Transport {
     return stream;
   };
   return {
-    async call<T>(route: { plugin?: string; cmd: string }, args: unknown): Promise<T> {
+    async call<T>(route: { plugin?: string; cmd: string }, args: unknown, options: CallOptions = {}): Promise<T> {
       const url = route.plugin
         ? `/plugin/${route.plugin}/${encodeURIComponent(route.cmd)}`
         : `/ipc/${encodeURIComponent(route.cmd)}`;
@@ -107,6 +117,8 @@ function loopbackTransport(): Transport {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(args ?? {}),
+          // The browser hands a free connection to the waiting request of the highest priority.
+          priority: options.background ? 'low' : 'auto',
         });
       } catch (error) {
         throw String(error);
@@ -139,8 +151,8 @@ function transport(): Transport {
 }
 
 /** Calls a host command; rejects with the host's error string. */
-export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return transport().call<T>({ cmd: command }, args);
+export function invoke<T>(command: string, args: Record<string, unknown> = {}, options: CallOptions = {}): Promise<T> {
+  return transport().call<T>({ cmd: command }, args, options);
 }
 
 /** Opens the native open dialog for one file or one folder; null when cancelled. */

@@ -142,7 +142,7 @@ export class Launcher {
     if (this.requestedIcons.has(path)) return;
     this.requestedIcons.add(path);
     try {
-      const url = await invoke<string | null>('icon', { path });
+      const url = await invoke<string | null>('icon', { path }, { background: true });
       if (url) this.icons[path] = url;
     } catch (error) {
       console.error('icon', path, error);

@@ -306,3 +306,33 @@ describe.each([
     expect(outcome).toMatch(/^refused: /);
   });
 });
+
+// The browser opens only a few connections to the loopback host's origin; a call made while
+// dozens of background calls wait for one must not wait behind them all.
+describe('the bridge over loopback with background calls queued', () => {
+  let host: TestHost | undefined;
+
+  afterEach(async () => {
+    await host?.close();
+  });
+
+  test('a call made after thirty background calls reaches the host before most of them', async () => {
+    host = loopbackHost();
+    host.answers = {
+      icon: () => new Promise((resolve) => setTimeout(() => resolve(null), 50)),
+      ready: () => true,
+    };
+    const page = await host.open(sharedBrowser!);
+    await page.evaluate(async () => {
+      const { invoke } = (window as unknown as { bridge: typeof import('../src/bridge') }).bridge;
+      const icons = Array.from({ length: 30 }, (_, n) => invoke('icon', { path: `C:\\app${n}.exe` }, { background: true }));
+      await invoke('ready', {});
+      await Promise.all(icons);
+    });
+    const readyAt = host.calls.findIndex((call) => call.command === 'ready');
+    expect(host.calls).toHaveLength(31);
+    // Six connections at most are busy with icons when it is made; it takes the first one freed.
+    expect(readyAt).toBeGreaterThanOrEqual(0);
+    expect(readyAt).toBeLessThan(12);
+  });
+});
