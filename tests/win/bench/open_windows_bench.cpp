@@ -27,7 +27,7 @@ namespace {
 constexpr int program_count = 50;
 constexpr int windows_per_program = 4;
 constexpr int running_targets = 5;
-constexpr int rounds = 15;
+constexpr int rounds = 31;
 
 BOOL CALLBACK bare_visit(HWND hwnd, LPARAM seen_address) {
     auto& seen = *reinterpret_cast<std::set<DWORD>*>(seen_address);
