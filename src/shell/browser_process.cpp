@@ -119,6 +119,60 @@ constexpr const wchar_t* WAIT_FOR_BROWSER_GROUP =
     L" set -- ${l##*) }; [ \"$1\" != Z ] && [ \"$3\" = \"$pid\" ] && return 0; done;"
     L" return 1; }; while group_left; do sleep 0.05; done";
 
+// Shell text that closes the browser's windows as a user closing them would ($pid's windows that
+// take the window manager's close request, mapped or not, through python3's binding of Xlib) and
+// succeeds when it has asked one. Its page ends first, and the storage service writes a storage
+// area at once when its last page has gone, while the browser still runs; on SIGTERM the browser
+// can end before a change made just before has been written, and the storage service quits
+// without writing it.
+constexpr const wchar_t* CLOSE_BROWSER_WINDOWS = LR"(close_windows() { python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x.XSetErrorHandler.argtypes = [type(handler)]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                              ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                              ctypes.POINTER(ctypes.c_int)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XFree.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+display = x.XOpenDisplay(None)
+asked = 0
+if display:
+    x.XSetErrorHandler(handler)
+    protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for window in map(int, sys.argv[1:]):
+        taken = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_int()
+        if not x.XGetWMProtocols(display, window, ctypes.byref(taken), ctypes.byref(count)):
+            continue
+        closable = delete in taken[:count.value]
+        x.XFree(taken)
+        if closable:
+            request = ClientMessage(type=33, window=window, message_type=protocols, format=32)
+            request.data[0] = delete
+            x.XSendEvent(display, window, 0, 0, ctypes.byref(request))
+            asked += 1
+    x.XSync(display, 0)
+sys.exit(0 if asked else 1)
+' $(xdotool search --pid "$pid" 2>/dev/null) 2>/dev/null; })";
+
+// Shell text that is true while the process $pid runs (a zombie has ended).
+constexpr const wchar_t* BROWSER_RUNS =
+    L"main_runs() { read -r l </proc/\"$pid\"/stat 2>/dev/null || return 1; set -- ${l##*) };"
+    L" [ \"$1\" != Z ]; }";
+
 // Starts the browser in a process group of its own through a shell that notes its process id,
 // waits for the whole group and then notes that it has gone. What an earlier browser noted is
 // no concern of this one.
@@ -154,8 +208,8 @@ std::wstring background_pixel(std::uint32_t rgba) {
 }
 
 // A Linux browser started from Wine: Wine runs it but gives no handle to it, so a shell records
-// its process id in a file and a second shell later sends it SIGTERM (on which Chromium closes
-// its windows and writes its data) and removes the file once the browser has gone. Its windows
+// its process id in a file and a second shell later closes its windows (SIGTERM when that cannot
+// be done) and removes the file once the browser has gone. Its windows
 // are shown and hidden by shell helpers with the X tools, not waited for.
 class UnixBrowser final : public BrowserProcess {
   public:
@@ -174,26 +228,26 @@ class UnixBrowser final : public BrowserProcess {
     }
 
     void close_gracefully() override {
-        const auto pid_path = unix_path(files_.pid);
-        if (!pid_path || GetFileAttributesW(files_.pid.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return;
-        const auto state_path = unix_path(files_.state);
-        if (!state_path)
-            return;
-        // Helpers still waiting for their turn give up; the one at work is waited for below, so
+        // Helpers still waiting for their turn give up; every helper is waited for below, so
         // that none is left once the host has gone.
         std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << "closed";
-        PROCESS_INFORMATION process;
-        const std::wstring script = L"pid=$(cat \"$0\") && kill -TERM \"$pid\" && { " +
-                                    std::wstring(WAIT_FOR_BROWSER_GROUP) +
-                                    L"; }; exec 9<\"$1\" && flock -w 10 9; rm -f \"$0\"";
-        if (!start_process(
-                {L"/bin/sh", L"-c", script, utf8_to_wide(*pid_path), utf8_to_wide(*state_path)},
-                process))
-            return;
-        close_handles(process);
+        const auto pid_path = unix_path(files_.pid);
+        const bool running =
+            pid_path && GetFileAttributesW(files_.pid.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (running)
+            // The browser gets SIGTERM only when it has no window to close or has not gone a
+            // while after its windows were asked to close.
+            start_helper({std::wstring(CLOSE_BROWSER_WINDOWS) + L"\n" + BROWSER_RUNS + L"\n" +
+                              L"trap 'rm -f \"$1\"' EXIT\n" +
+                              L"if pid=$(cat \"$0\") && [ -n \"$pid\" ]; then"
+                              L" if close_windows; then i=0; while main_runs && [ $i -lt 100 ];"
+                              L" do sleep 0.05; i=$((i + 1)); done; fi;"
+                              L" kill -TERM \"$pid\" 2>/dev/null; " +
+                              WAIT_FOR_BROWSER_GROUP + L"; fi; rm -f \"$0\"",
+                          utf8_to_wide(*pid_path)});
+        // The browser's shell notes last that the browser has gone.
         const auto deadline = std::chrono::steady_clock::now() + CLOSE_WAIT;
-        while (GetFileAttributesW(files_.pid.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        while ((helpers_left() || (running && !ended())) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -218,12 +272,42 @@ class UnixBrowser final : public BrowserProcess {
             return;
         const std::string request = std::string(state) + " " + std::to_string(++requests_);
         std::ofstream(files_.state, std::ios::binary | std::ios::trunc) << request;
+        start_helper({BROWSER_VIEW_SCRIPT, utf8_to_wide(*pid_path), utf8_to_wide(*state_path),
+                      utf8_to_wide(*hidden_path), fullscreen_ ? L"1" : L"0", background_,
+                      utf8_to_wide(request)});
+    }
+
+    // Runs `/bin/sh -c SCRIPT ARGUMENTS... MARK`: MARK is a file made before the helper starts,
+    // which the helper removes when it ends, so that the host's end waits for helpers not yet
+    // started too; no helper makes one.
+    void start_helper(std::vector<std::wstring> arguments) {
+        const std::filesystem::path mark =
+            files_.pid.parent_path() /
+            (L"tessarin-browser.helper-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(++helpers_started_));
+        const auto mark_path = unix_path(mark);
+        if (!mark_path || !std::ofstream(mark, std::ios::binary | std::ios::trunc))
+            return;
+        arguments.insert(arguments.begin(), {L"/bin/sh", L"-c"});
+        arguments.push_back(utf8_to_wide(*mark_path));
         PROCESS_INFORMATION process;
-        if (start_process({L"/bin/sh", L"-c", BROWSER_VIEW_SCRIPT, utf8_to_wide(*pid_path),
-                           utf8_to_wide(*state_path), utf8_to_wide(*hidden_path),
-                           fullscreen_ ? L"1" : L"0", background_, utf8_to_wide(request)},
-                          process))
-            close_handles(process);
+        if (!start_process(arguments, process)) {
+            std::error_code ignored;
+            std::filesystem::remove(mark, ignored);
+            return;
+        }
+        close_handles(process);
+        std::erase_if(helpers_, [](const std::filesystem::path& each) {
+            return GetFileAttributesW(each.c_str()) == INVALID_FILE_ATTRIBUTES;
+        });
+        helpers_.push_back(mark);
+    }
+
+    bool helpers_left() const {
+        for (const auto& mark : helpers_)
+            if (GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES)
+                return true;
+        return false;
     }
 
     UnixBrowserFiles files_;
@@ -231,6 +315,8 @@ class UnixBrowser final : public BrowserProcess {
     bool fullscreen_;
     std::wstring background_;
     unsigned long long requests_ = 0;
+    unsigned long long helpers_started_ = 0;
+    std::vector<std::filesystem::path> helpers_; // the marks of helpers that may still run
 };
 
 BOOL CALLBACK close_windows_of(HWND window, LPARAM process_id) {

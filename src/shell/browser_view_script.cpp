@@ -7,7 +7,8 @@
 // background before the browser paints; the browser's own background is its toolkit theme's
 // (light), so the windows get the page window's colour first (with python3's binding of Xlib,
 // as no X tool of the shell sets it; without python3 the windows keep theirs).
-const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(exec 9<"$1" && flock -w 40 9 || exit 0
+const wchar_t BROWSER_VIEW_SCRIPT[] = LR"(trap 'rm -f "$6"' EXIT
+exec 9<"$1" && flock -w 40 9 || exit 0
 # A request written after this one has its own helper, which does what is wanted by then.
 latest=$(cat "$1")
 [ "$latest" = "$5" ] || exit 0

@@ -1,9 +1,9 @@
 // The browser that Tessarin.exe starts itself: its profile is the portable "Data" folder, the
 // page's origin stays the same from one start to the next, and "Exit" ends the browser
-// gracefully, so a storage write made just before it is there at the next start, and waits for
-// every process of the browser, as its storage service writes after the main process has gone.
+// gracefully, so a storage write made just before it is there at the next start, also when the
+// storage service is held up as the browser ends, and waits for every process of the browser.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -59,30 +59,72 @@ async function exitFromTray() {
   expect(await new Promise((done) => driver.on('exit', done))).toBe(0);
 }
 
+/** The fields of /proc/PID/stat after the command name; none once the process has gone. */
+function statOf(pid: number): string[] | undefined {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Holds the browser's storage service still for a while from the moment its main process ends,
+ * as a busy machine can: whatever the service had not written by then is written late or not
+ * at all. Answers once the service has been let go.
+ */
+function holdStorageServiceAtEnd(): () => Promise<void> {
+  const main = Number(readFileSync(join(folder, 'Data', 'tessarin-browser.pid'), 'utf8').trim());
+  const service = readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry) && statOf(Number(entry))?.[2] === String(main))
+    .map(Number)
+    .find((pid) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--utility-sub-type=storage.mojom.StorageService'));
+  expect(service, 'the browser has a storage service process').toBeDefined();
+  const held = (async () => {
+    while ((statOf(main)?.[0] ?? 'Z') !== 'Z') await sleep(1);
+    try {
+      process.kill(service!, 'SIGSTOP');
+      await sleep(500);
+      process.kill(service!, 'SIGCONT');
+    } catch {
+      // It had ended already.
+    }
+  })();
+  return () => held;
+}
+
 afterAll(() => {
   for (const child of running) if (child.exitCode === null) child.kill();
   rmSync(folder, { recursive: true, force: true });
 });
 
-test('a storage write just before "Exit" is there at the next start', async () => {
-  const first = startHost();
-  const before = await hostPage();
-  await before.page.waitForLoadState('load');
-  expect(before.page.url()).toBe('http://tessarin.localhost/index.html');
-  const written = `kept ${Date.now()}`;
-  await before.page.evaluate((value) => localStorage.setItem('tessarin.test', value), written);
-  await before.browser.close();
+test('a storage write just before "Exit" is there at the next start', { timeout: 180_000 }, async () => {
+  // Each start reads what the one before wrote and writes anew; the last two exits hold the
+  // storage service up.
+  let expected: string | null = null;
+  for (const held of [false, false, true, true]) {
+    const host = startHost();
+    const { browser, page } = await hostPage();
+    await page.waitForLoadState('load');
+    expect(page.url()).toBe('http://tessarin.localhost/index.html');
+    if (expected !== null) expect(await page.evaluate(() => localStorage.getItem('tessarin.test'))).toBe(expected);
+    expected = `kept ${Date.now()}`;
+    await page.evaluate((value) => localStorage.setItem('tessarin.test', value), expected);
+    await browser.close();
+    const letGo = held ? holdStorageServiceAtEnd() : undefined;
+    await exitFromTray();
+    expect(await Promise.race([host.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
+    expect(existsSync(join(folder, 'Data', 'tessarin-browser.pid'))).toBe(false);
+    await letGo?.();
+  }
+  const last = startHost();
+  const { browser, page } = await hostPage();
+  await page.waitForLoadState('load');
+  expect(await page.evaluate(() => localStorage.getItem('tessarin.test'))).toBe(expected);
+  await browser.close();
   await exitFromTray();
-  expect(await Promise.race([first.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
-  expect(existsSync(join(folder, 'Data', 'tessarin-browser.pid'))).toBe(false);
-
-  const second = startHost();
-  const after = await hostPage();
-  await after.page.waitForLoadState('load');
-  expect(await after.page.evaluate(() => localStorage.getItem('tessarin.test'))).toBe(written);
-  await after.browser.close();
-  await exitFromTray();
-  expect(await Promise.race([second.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
+  expect(await Promise.race([last.exit, sleep(30_000).then(() => 'still running')])).toBe(0);
 });
 
 test('"Exit" waits for the processes that the browser leaves behind', async () => {

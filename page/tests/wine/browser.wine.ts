@@ -1,11 +1,11 @@
 // The browser that the host starts itself: it draws the page over the whole screen, and when it
 // goes while the launcher is shown (Alt+F4 on its window, or ended by a signal) the launcher
 // hides and the next showing, by the hot key or the tray, starts it again on the stored page.
-import { copyFileSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { driveC, makeFolder, pressKeys } from './desktop';
-import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
+import { PageBrowser, TessarinHost, hostBrowserPid, viewHelperPids } from './host';
 import { EXE, Prefix, desktop, runUnix, sleep, waitFor } from './wine';
 
 let prefix: Prefix;
@@ -58,25 +58,10 @@ beforeAll(async () => {
   await host.waitVisible(true);
 });
 
-/** The shell helpers that move the browser's windows, still at work for this prefix. */
-function viewHelpers(): number {
-  let count = 0;
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(prefix.path) &&
-        readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('tessarin-browser.view')) count++;
-    } catch {
-      // It ended meanwhile.
-    }
-  }
-  return count;
-}
-
 afterAll(async () => {
   await browser?.close().catch(() => {});
   // Each showing's helper ends on its own; quitting under one would leave it to the prefix's end.
-  await waitFor('the window helpers to end', () => (viewHelpers() === 0 ? true : undefined), 30_000).catch(() => {});
+  await waitFor('the window helpers to end', () => (viewHelperPids(data).length === 0 ? true : undefined), 30_000).catch(() => {});
   const code = host?.running ? await host.quit() : host?.child.exitCode;
   await prefix?.dispose();
   expect(code).toBe(0);

@@ -2,8 +2,8 @@
 // Chromium driven by Playwright. The host writes its start address to a file instead of starting
 // a browser itself (TESSARIN_WEBVIEW_URL_FILE), so the test owns the browser and its profile.
 import type { ChildProcess } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { CommandClient, EventReader, ORIGIN, request } from './client';
 import {
@@ -59,6 +59,72 @@ export function hostBrowserPid(profile: string): number | undefined {
   if (!existsSync(file)) return undefined;
   const pid = Number(readFileSync(file, 'utf8').trim());
   return pid > 0 && existsSync(`/proc/${pid}`) ? pid : undefined;
+}
+
+/** The shell helpers that move the windows of the browser on `profile`, while they run. */
+export function viewHelperPids(profile: string): number[] {
+  // The helpers name the file by a path through the prefix's drive links.
+  const state = join(realpathSync(profile), 'tessarin-browser.view');
+  const pids: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      const named = args.find((arg) => arg.endsWith('/tessarin-browser.view'));
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (named && join(realpathSync(dirname(named)), 'tessarin-browser.view') === state &&
+        !stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) {
+        pids.push(Number(entry));
+      }
+    } catch {
+      // It ended meanwhile.
+    }
+  }
+  return pids;
+}
+
+/**
+ * Holds every window helper of the browser on `profile` still as soon as it is seen, as a busy
+ * machine can, for `ms` from the first one. `release` lets them go and answers how many were
+ * held and how many of those still ran just before.
+ */
+export function holdViewHelpers(profile: string, ms: number): { release: () => Promise<{ held: number; running: number }> } {
+  const held = new Set<number>();
+  let firstAt: number | undefined;
+  let done = false;
+  const letGo = () => {
+    for (const pid of held) {
+      try {
+        process.kill(pid, 'SIGCONT');
+      } catch {
+        // It has ended.
+      }
+    }
+  };
+  const watching = (async () => {
+    while (!done && (firstAt === undefined || performance.now() - firstAt < ms)) {
+      for (const pid of viewHelperPids(profile)) {
+        if (held.has(pid)) continue;
+        try {
+          process.kill(pid, 'SIGSTOP');
+          held.add(pid);
+          firstAt ??= performance.now();
+        } catch {
+          // It ended meanwhile.
+        }
+      }
+      await new Promise((resume) => setTimeout(resume, 2));
+    }
+    letGo();
+  })();
+  return {
+    release: async () => {
+      const running = viewHelperPids(profile).filter((pid) => held.has(pid)).length;
+      done = true;
+      await watching;
+      return { held: held.size, running };
+    },
+  };
 }
 
 /** The address the host gave its own browser, read from the browser's command line. */

@@ -5,7 +5,7 @@ import { copyFileSync, existsSync, readFileSync, readdirSync, rmSync, writeFileS
 import { join } from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 import { driveC, makeFolder, pressKeys } from './desktop';
-import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
+import { PageBrowser, TessarinHost, holdViewHelpers, hostBrowserPid } from './host';
 import { EXE, Prefix, sleep, waitFor } from './wine';
 
 const LAYOUT = JSON.stringify([
@@ -109,5 +109,12 @@ test('portable mode keeps the browser profile in "Data" next to the executable',
   expect(await reopened.page.locator('dialog[open]').count()).toBe(0);
   await again.waitVisible(true);
   await reopened.close();
-  expect(await again.quit()).toBe(0);
+  // The tray menu takes the focus from the shown launcher, which asks a window helper to keep
+  // the browser's window behind; held up longer than the browser takes to end, it is still
+  // waited for.
+  const helpers = holdViewHelpers(data, 12_000);
+  expect(await again.quit(40_000)).toBe(0);
+  const { held, running } = await helpers.release();
+  expect(held).toBeGreaterThan(0);
+  expect(running, 'window helpers still running when the host had ended').toBe(0);
 });
