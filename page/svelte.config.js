@@ -1,3 +1,4 @@
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
+import { inlineGlyphs } from './glyphs.js';
 
-export default { preprocess: vitePreprocess() };
+export default { preprocess: [inlineGlyphs(), vitePreprocess()] };

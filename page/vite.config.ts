@@ -1,17 +1,8 @@
 import { defineConfig } from 'vite';
-import { fileURLToPath } from 'node:url';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 export default defineConfig({
   plugins: [svelte()],
-  resolve: {
-    // The line icons' shape data, which the package keeps beside each icon component.
-    alias: {
-      '@lucide-glyphs': fileURLToPath(
-        new URL('./node_modules/@lucide/svelte/dist/icons', import.meta.url),
-      ),
-    },
-  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
