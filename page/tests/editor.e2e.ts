@@ -9,7 +9,7 @@ import {
   type HostOptions,
   type Launched,
 } from './harness';
-import { startWithLayout, storedLayout } from './fixtures';
+import { MINT_ICON, startWithLayout, storedLayout } from './fixtures';
 
 const browser = useBrowser();
 
@@ -178,6 +178,32 @@ describe('shortcuts', () => {
       name: 'A$&1',
       path: 'D:\\Folder',
     });
+    await closeLauncher(launched);
+  });
+
+  test('an edited path shows its own icon, or the file glyph when it has none', async () => {
+    const other = `${MINT_ICON.slice(0, -4)}AAA=`;
+    const icons: Record<string, string | null> = {
+      'C:\\B\\browser.exe': MINT_ICON,
+      'C:\\B\\plain.exe': null,
+      'C:\\B\\other.exe': other,
+    };
+    const launched = await start(layout(), { handlers: { icon: ({ path }) => icons[String(path)] ?? null } });
+    const { page } = launched;
+    const slot = page.locator('section[data-g="0"] .cell[data-i="0"] .slot');
+    const shown = () => slot.evaluate((button) => button.firstElementChild?.getAttribute('src') ?? button.firstElementChild?.className);
+    await expect.poll(shown).toBe(MINT_ICON);
+    for (const [path, expected] of [
+      ['C:\\B\\plain.exe', 'fallback'],
+      ['C:\\B\\other.exe', other],
+      ['C:\\B\\browser.exe', MINT_ICON],
+    ]) {
+      await itemButton(page, 'section[data-g="0"] .cell', 0, 'edit');
+      await pathField(page).fill(path);
+      await save(page).click();
+      await expect.poll(shown).toBe(expected);
+      expect(await slot.locator('img, .fallback').count()).toBe(1);
+    }
     await closeLauncher(launched);
   });
 

@@ -279,6 +279,30 @@ describe('running badges', () => {
     await closeLauncher(launched);
   });
 
+  test('the badge sits between the icon and the name, also when the icon comes later', async () => {
+    const icon = deferred<string>();
+    const launched = await start({
+      grouped: true,
+      handlers: {
+        open_windows: () => RUNNING,
+        icon: ({ path }) => (path === pathOf('Mail') ? icon.promise : null),
+      },
+    });
+    const { page } = launched;
+    const order = (button: string) =>
+      page.locator(button, { hasText: 'Mail' }).evaluate((element) =>
+        [...element.children].map((child) => [child.tagName.toLowerCase(), child.getAttribute('class')].filter(Boolean).join('.')),
+      );
+    await show(launched);
+    await expect.poll(() => order('.slot')).toEqual(['span.fallback', 'span.running', 'span.caption']);
+    icon.resolve(MINT_ICON);
+    await expect.poll(() => order('.slot')).toEqual(['img', 'span.running', 'span.caption']);
+    expect(await page.locator('.slot', { hasText: 'Mail' }).locator('img').getAttribute('src')).toBe(MINT_ICON);
+    await page.locator('.tools .search input').fill('mail');
+    await expect.poll(() => order('.results > button')).toEqual(['img', 'span.running', 'span.text', 'svg']);
+    await closeLauncher(launched);
+  });
+
   test('a failed refresh empties the indicators without a message', async () => {
     let fail = false;
     const launched = await start({
@@ -423,6 +447,42 @@ describe('window picker', () => {
     // "shown" closes the picker.
     launched.host.emit('shown');
     await expect.poll(() => page.locator('dialog.picker:not(.programs)').evaluate((d) => (d as HTMLDialogElement).open)).toBe(false);
+    await closeLauncher(launched);
+  });
+
+  test.each([
+    { view: 'simple', press: '.cell .edit-shortcut' },
+    { view: 'simple', press: '.cell .remove-shortcut' },
+    { view: 'grouped', press: '.cell .edit-shortcut' },
+    { view: 'grouped', press: '.cell .remove-shortcut' },
+    { view: 'grouped', press: '.results > button' },
+  ])('a right click in the $view view on $press lists the windows of its item', async ({ view, press }) => {
+    const launched = await start({
+      grouped: view === 'grouped',
+      handlers: {
+        open_windows: ({ paths }) => ((paths as string[]).length === 1 ? RUNNING : {}),
+        icon: ({ path }) => (path === pathOf('Mail') ? MINT_ICON : null),
+      },
+    });
+    const { page, host } = launched;
+    if (press.startsWith('.results')) await page.locator('.tools .search input').fill('mail');
+    const target = press.startsWith('.cell')
+      ? page.locator('.cell', { hasText: 'Mail' }).locator(press.slice('.cell '.length))
+      : page.locator(press, { hasText: 'Mail' });
+    await page.locator(press.startsWith('.cell') ? '.cell' : press, { hasText: 'Mail' }).hover();
+    await target.click({ button: 'right' });
+    const picker = page.locator('dialog.picker:not(.programs)');
+    await expect.poll(() => picker.evaluate((d) => (d as HTMLDialogElement).open)).toBe(true);
+    expect(host.callsOf('open_windows')).toEqual([{ paths: [pathOf('Mail')] }]);
+    expect(await picker.locator('#picker-title').textContent()).toBe('Mail');
+    // Each window is listed with the item's icon.
+    expect(await picker.locator('.window-choice img').evaluateAll((images) => images.map((i) => i.getAttribute('src')))).toEqual(
+      [MINT_ICON, MINT_ICON, MINT_ICON],
+    );
+    // No launch, no editor, no removal and no view switch.
+    expect(host.callsOf('launch')).toEqual([]);
+    expect(await page.locator('dialog[open]').count()).toBe(1);
+    expect(await page.locator('main.simple').count()).toBe(view === 'simple' ? 1 : 0);
     await closeLauncher(launched);
   });
 
