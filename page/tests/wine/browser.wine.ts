@@ -5,7 +5,7 @@ import { copyFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { driveC, makeFolder, pressKeys } from './desktop';
-import { PageBrowser, TessarinHost, hostBrowserPid, viewHelperPids } from './host';
+import { PageBrowser, TessarinHost, hostBrowserPid } from './host';
 import { EXE, Prefix, desktop, runUnix, sleep, waitFor } from './wine';
 
 let prefix: Prefix;
@@ -60,8 +60,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close().catch(() => {});
-  // Each showing's helper ends on its own; quitting under one would leave it to the prefix's end.
-  await waitFor('the window helpers to end', () => (viewHelperPids(data).length === 0 ? true : undefined), 30_000).catch(() => {});
+  // "Exit" waits for the window helpers still at work; the prefix's end fails on any left.
   const code = host?.running ? await host.quit() : host?.child.exitCode;
   await prefix?.dispose();
   expect(code).toBe(0);
