@@ -12,6 +12,14 @@ Status window_missing(const char* operation) {
     return Error{std::string(operation) + " failed: the window no longer exists"};
 }
 
+// Under Wine a hidden window's drawing surface (a bitmap of the window's size, shared with the
+// X server: 8 MiB for a full-screen window) lives on in the window's cached device contexts
+// until one is taken again. Taking them once lets it go; the next showing draws on a new one.
+void release_hidden_surface(HWND window) {
+    ReleaseDC(window, GetDC(window));
+    ReleaseDC(window, GetWindowDC(window));
+}
+
 } // namespace
 
 PageHost* WebviewWindow::page() const {
@@ -38,6 +46,7 @@ Status WebviewWindow::hide() {
     if (!IsWindow(hwnd_))
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_HIDE);
+    release_hidden_surface(hwnd_);
     if (PageHost* host = page())
         host->hide();
     return success();

@@ -49,6 +49,27 @@ bool wait_visible(HWND window, bool visible) {
     return false;
 }
 
+// The colour on the screen at the centre of `window`, brought to the front first: other tests'
+// windows may lie above it.
+COLORREF centre_colour(HWND window) {
+    SetForegroundWindow(window);
+    Sleep(300);
+    RECT area{};
+    GetWindowRect(window, &area);
+    HDC screen = GetDC(nullptr);
+    const COLORREF centre =
+        GetPixel(screen, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    return centre;
+}
+
+RECT monitor_area() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcMonitor;
+}
+
 TEST(TessarinApp, MainWindowIsHiddenFullScreenFramelessWithoutTaskbarButton) {
     Started started;
     ASSERT_NO_FATAL_FAILURE(start_and_wait(started));
@@ -67,34 +88,32 @@ TEST(TessarinApp, MainWindowIsHiddenFullScreenFramelessWithoutTaskbarButton) {
     EXPECT_STREQ(title, L"Tessarin");
     RECT area{};
     GetWindowRect(main, &area);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    EXPECT_TRUE(EqualRect(&area, &monitor.rcMonitor));
+    const RECT monitor = monitor_area();
+    EXPECT_TRUE(EqualRect(&area, &monitor));
     EXPECT_NE(GetPropW(main, L"OleDropTargetInterface"), nullptr) << "no drop target registered";
 }
 
-TEST(TessarinApp, TrayIconIsAddedAndItsClickShowsThePaintedWindow) {
+// Each showing, the first and those after a hide (which lets the window's drawing surface go),
+// covers the monitor and is painted.
+TEST(TessarinApp, TrayIconIsAddedAndItsClicksShowThePaintedWindowAgainAndAgain) {
     Started started;
     ASSERT_NO_FATAL_FAILURE(start_and_wait(started));
     EXPECT_FALSE(tray_icon_present(started.tray, 2));
 
     std::string output;
-    ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
-    ASSERT_TRUE(wait_visible(started.main, true));
-    // Other tests' windows may lie above it: bring it up before reading the screen.
-    SetForegroundWindow(started.main);
-    Sleep(300);
-    RECT area{};
-    GetWindowRect(started.main, &area);
-    HDC screen = GetDC(nullptr);
-    const COLORREF centre =
-        GetPixel(screen, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(centre, RGB(16, 23, 41));
+    const RECT monitor = monitor_area();
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
+        ASSERT_TRUE(wait_visible(started.main, true));
+        EXPECT_EQ(centre_colour(started.main), RGB(16, 23, 41));
+        RECT area{};
+        GetWindowRect(started.main, &area);
+        EXPECT_TRUE(EqualRect(&area, &monitor));
 
-    ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
-    EXPECT_TRUE(wait_visible(started.main, false));
+        ASSERT_EQ(run_tray_driver(L"click", started.run.process_id, L"", output), 0u);
+        EXPECT_TRUE(wait_visible(started.main, false));
+    }
 }
 
 // Only a left-button release toggles: a double click, the middle button and the right button's

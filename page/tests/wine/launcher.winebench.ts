@@ -1,10 +1,10 @@
 // The whole launcher as a user runs it: Tessarin.exe under Wine with the browser it starts
 // itself, 60 shortcuts. Memory at rest (the host and every browser process) against the same
-// Chromium started bare with the host's flags on a blank page, the host alone against a bare
-// Win32 window program; the memory after hot-key show/hide cycles and after hundreds of calls of
-// every command; process start to `ready` answered against Chromium's start to its first request
-// of a trivial loopback page, with the road between them. Run by scripts/bench inside
-// scripts/wine-harness.
+// Chromium started bare with the host's flags on a blank page, the host alone (hidden, as it waits
+// for its hot key, and shown) against a bare Win32 window program; the memory after hot-key
+// show/hide cycles and after hundreds of calls of every command; process start to `ready`
+// answered against Chromium's start to its first request of a trivial loopback page, with the
+// road between them. Run by scripts/bench inside scripts/wine-harness.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
@@ -202,6 +202,7 @@ beforeAll(async () => {
 test('the whole launcher at rest', async () => {
   const launcher: Memory[] = [];
   const hostAlone: Memory[] = [];
+  const hostHidden: Memory[] = [];
   const browserOnly: Memory[] = [];
   const processes: number[] = [];
   const bareWindow: Memory[] = [];
@@ -217,6 +218,11 @@ test('the whole launcher at rest', async () => {
     browserOnly.push(browser);
     processes.push(browser.processes);
     launcher.push({ rss: own.rss + browser.rss, pss: own.pss + browser.pss, uss: own.uss + browser.uss });
+    // The host at rest waits hidden for its hot key, as after each showing.
+    await prefix.run(fixture('key_sender'), HOT_KEY);
+    await host.waitVisible(false);
+    await sleep(SETTLE_MS);
+    hostHidden.push(hostMemory());
     await host.quit();
 
     bareWindow.push(await bareWindowMemory());
@@ -236,8 +242,10 @@ test('the whole launcher at rest', async () => {
   );
   report('whole launcher at rest, PSS', pick(launcher, 'pss'), 'MiB', 'bare Chromium, host\'s flags, PSS', pick(bare, 'pss'));
   report('whole launcher at rest, RSS', pick(launcher, 'rss'), 'MiB', 'bare Chromium, host\'s flags, RSS', pick(bare, 'rss'));
-  report('host alone at rest, PSS', pick(hostAlone, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
-  report('host alone at rest, RSS', pick(hostAlone, 'rss'), 'MiB', 'bare Win32 window program, RSS', pick(bareWindow, 'rss'));
+  report('host alone at rest (hidden), PSS', pick(hostHidden, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
+  report('host alone at rest (hidden), RSS', pick(hostHidden, 'rss'), 'MiB', 'bare Win32 window program, RSS', pick(bareWindow, 'rss'));
+  report('host alone at rest (hidden), USS', pick(hostHidden, 'uss'), 'MiB', 'bare Win32 window program, USS', pick(bareWindow, 'uss'));
+  report('host alone shown, PSS', pick(hostAlone, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
 });
 
 // Start-up, in alternating rounds, both browsers writing a network log.

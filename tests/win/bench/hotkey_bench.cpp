@@ -2,7 +2,8 @@
 //  - the main window's raw-input subclass per WM_INPUT record while a tap hot key is in force
 //    (records sent by another process; timed by a subclass installed above it);
 //  - an accelerator press handled by the hot key service's window up to the window shown,
-//    focused and "shown" sent, against a bare ShowWindow and focus round trip in the same run
+//    focused and "shown" sent (a window covering the monitor, hidden by its own hide before each
+//    press, as the launcher's), against a bare ShowWindow and focus round trip in the same run
 //    (the goal is at most 1.5 times the bare round trip). There is no page here, so the event
 //    is emitted to no listener.
 #include <algorithm>
@@ -77,10 +78,18 @@ void bench_accelerator(HotkeyTestApp& test_app) {
     }
     HWND service = FindWindowExW(HWND_MESSAGE, nullptr, L"TessarinHotKeyWindow", nullptr);
     const std::uint32_t id = parse_accelerator("Ctrl+Alt+F9")->hotkey_id;
+    // As the launcher's: covering the monitor, and hidden by the window's own hide, after which
+    // Wine lets the window's drawing surface go and the next showing makes a new one.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(test_app.window, nullptr, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
     std::vector<double> pressed;
     std::vector<double> bare;
     for (int i = 0; i < rounds; ++i) {
-        ShowWindow(test_app.window, SW_HIDE);
+        (void)test_app.main->hide();
         pump_for(2);
         double start = now_us();
         SendMessageW(service, WM_HOTKEY, id, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F9));
