@@ -14,6 +14,7 @@
 #include "shell/app_builder.hpp"
 #include "shell/dialog_service.hpp"
 #include "shell/global_hotkey.hpp"
+#include "shell/thread_stack.hpp"
 #include "shell/win_error.hpp"
 
 namespace {
@@ -44,6 +45,7 @@ DWORD WINAPI startup_thread(LPVOID parameter) {
     } catch (...) {
         work.manifest.emplace(Error{"unknown failure"});
     }
+    release_unused_stack();
     return 0;
 }
 

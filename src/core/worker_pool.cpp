@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-WorkerPool::WorkerPool(std::size_t max_threads, std::chrono::milliseconds idle_time)
-    : max_threads_(std::max<std::size_t>(max_threads, 1)), idle_time_(idle_time) {}
+WorkerPool::WorkerPool(std::size_t max_threads, std::chrono::milliseconds idle_time,
+                       std::function<void()> thread_ending)
+    : max_threads_(std::max<std::size_t>(max_threads, 1)), idle_time_(idle_time),
+      thread_ending_(std::move(thread_ending)) {}
 
 WorkerPool::~WorkerPool() {
     join();
@@ -57,13 +59,21 @@ void WorkerPool::run() {
             lock.lock();
             continue;
         }
-        if (joining_)
-            break;
-        ++idle_;
-        const bool woken =
-            wake_.wait_for(lock, idle_time_, [this] { return !queue_.empty() || joining_; });
-        --idle_;
-        if (!woken)
+        if (!joining_) {
+            ++idle_;
+            const bool woken =
+                wake_.wait_for(lock, idle_time_, [this] { return !queue_.empty() || joining_; });
+            --idle_;
+            if (woken)
+                continue;
+        }
+        // Work posted while the last step runs found this thread still counted: it stays on.
+        if (thread_ending_) {
+            lock.unlock();
+            thread_ending_();
+            lock.lock();
+        }
+        if (queue_.empty())
             break;
     }
     --running_;

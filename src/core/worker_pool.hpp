@@ -14,7 +14,9 @@
 // must not throw. Callable from any thread, also from the pool's own work.
 class WorkerPool {
   public:
-    WorkerPool(std::size_t max_threads, std::chrono::milliseconds idle_time);
+    // `thread_ending`, when given, runs on each thread as its last step; it must not throw.
+    WorkerPool(std::size_t max_threads, std::chrono::milliseconds idle_time,
+               std::function<void()> thread_ending = {});
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -36,6 +38,7 @@ class WorkerPool {
     std::vector<std::thread::id> ended_ids_;
     const std::size_t max_threads_;
     const std::chrono::milliseconds idle_time_;
+    const std::function<void()> thread_ending_;
     std::size_t running_ = 0;
     std::size_t idle_ = 0;
     bool joining_ = false;

@@ -8,6 +8,7 @@
 #include "core/broken_invariant.hpp"
 #include "core/json_writer.hpp"
 #include "core/worker_pool.hpp"
+#include "shell/thread_stack.hpp"
 
 namespace {
 
@@ -39,8 +40,8 @@ std::string faulted_text(std::uint64_t job, const std::string& message) {
 } // namespace
 
 struct AsyncRuntime::Pools {
-    WorkerPool workers{WORKER_THREADS, IDLE_THREAD_TIME};
-    WorkerPool blocking{BLOCKING_THREADS, IDLE_THREAD_TIME};
+    WorkerPool workers{WORKER_THREADS, IDLE_THREAD_TIME, release_unused_stack};
+    WorkerPool blocking{BLOCKING_THREADS, IDLE_THREAD_TIME, release_unused_stack};
     std::atomic<std::uint64_t> next_job{1};
     std::atomic<bool> stopping{false};
 };

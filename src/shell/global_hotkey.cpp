@@ -13,6 +13,7 @@
 #include "core/worker_pool.hpp"
 #include "shell/app.hpp"
 #include "shell/hotkey_virtual_keys.hpp"
+#include "shell/thread_stack.hpp"
 
 // Managed state holding the service. Named outside an anonymous namespace: the managed-state
 // table orders types by name, and MinGW's type_info ordering mixes up internal-linkage names.
@@ -147,7 +148,7 @@ class GlobalHotKeyService {
     std::optional<HeldKey> held_;
     bool stopping_ = false;
     bool watching_ = false;
-    WorkerPool watcher_{1, watcher_idle_time};
+    WorkerPool watcher_{1, watcher_idle_time, release_unused_stack};
 };
 
 namespace {

@@ -18,6 +18,7 @@
 #include "core/web_responses.hpp"
 #include "shell/app_manifest.hpp"
 #include "shell/secret.hpp"
+#include "shell/thread_stack.hpp"
 
 namespace {
 
@@ -101,7 +102,10 @@ class Server final : public WebServer {
             return Error{"the web view server cannot listen on 127.0.0.1: " + error.message()};
         port_ = acceptor_.local_endpoint().port();
         accept();
-        thread_ = std::thread([this] { io_.run(); });
+        thread_ = std::thread([this] {
+            release_unused_stack();
+            io_.run();
+        });
         return success();
     }
 

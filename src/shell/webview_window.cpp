@@ -3,6 +3,7 @@
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 #include "shell/page_host.hpp"
+#include "shell/thread_stack.hpp"
 #include "shell/win_error.hpp"
 #include "shell/window_record.hpp"
 
@@ -47,6 +48,8 @@ Status WebviewWindow::hide() {
         return window_missing("ShowWindow");
     ShowWindow(hwnd_, SW_HIDE);
     release_hidden_surface(hwnd_);
+    // Hidden, the launcher rests: its event loop waits for the next showing.
+    release_unused_stack();
     if (PageHost* host = page())
         host->hide();
     return success();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,38 @@ TEST(WorkerPool, StartsThreadsAgainAfterTheyEnded) {
         gate.release();
         ASSERT_TRUE(eventually([&] { return process_threads() == before; })) << "round " << round;
     }
+}
+
+// The last step runs on each thread as it ends, after its work; work posted meanwhile, when no
+// other thread may start, is still done by that thread, which then ends again.
+TEST(WorkerPool, ThreadsRunTheirLastStepAsTheyEndAndStillDoWorkPostedMeanwhile) {
+    std::mutex mutex;
+    std::vector<std::thread::id> ending;
+    std::vector<std::thread::id> working;
+    WorkerPool* self = nullptr;
+    WorkerPool pool(1, 20ms, [&] {
+        std::lock_guard lock(mutex);
+        ending.push_back(std::this_thread::get_id());
+        if (ending.size() == 1)
+            self->post([&] {
+                std::lock_guard inner(mutex);
+                working.push_back(std::this_thread::get_id());
+            });
+    });
+    self = &pool;
+    pool.post([&] {
+        std::lock_guard lock(mutex);
+        working.push_back(std::this_thread::get_id());
+    });
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return ending.size() == 2;
+    }));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(working.size(), 2u);
+    EXPECT_EQ(working[0], working[1]);
+    EXPECT_EQ(ending[0], working[0]);
+    EXPECT_EQ(ending[1], working[0]);
 }
 
 } // namespace
