@@ -37,7 +37,10 @@ HttpResponse asset_response(const AssetTable* assets, std::string_view path,
     response.headers["Content-Type"] = content_type(served);
     response.headers["Content-Security-Policy"] = policy;
     response.headers["X-Content-Type-Options"] = "nosniff";
-    response.headers["Cache-Control"] = "no-cache";
+    // The build names each file under /assets/ by a hash of its content, and the document names
+    // them: kept by the browser between starts, they are neither asked for nor compiled again.
+    response.headers["Cache-Control"] =
+        served.starts_with("/assets/") ? "max-age=31536000, immutable" : "no-cache";
     response.body = std::move(*content);
     return response;
 }

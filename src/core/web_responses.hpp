@@ -14,7 +14,8 @@
 HttpResponse text_response(int status, std::string text);
 
 // The embedded file at `path`, with its content type and, on the document, the page's policy;
-// 404 when there is none.
+// the build's content-named files under /assets/ may be kept by the browser for good, the others
+// are asked for again each time. 404 when there is none.
 HttpResponse asset_response(const AssetTable* assets, std::string_view path,
                             const std::string& policy);
 
