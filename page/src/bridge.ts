@@ -88,11 +88,6 @@ function webViewTransport(channel: WebViewChannel): Transport {
   };
 }
 
-// The longest a background call waits for the page's thread to be idle, and the longest the
-// thread spends sending background calls at a time.
-const IDLE_WAIT_MS = 50;
-const IDLE_SLICE_MS = 4;
-
 // HTTP: commands are POSTed to /ipc/NAME (framework commands to /plugin/NAME/COMMAND) with
 // their JSON argument object; events arrive on one event stream, live once it has opened.
 function loopbackTransport(): Transport {
@@ -111,37 +106,20 @@ function loopbackTransport(): Transport {
     });
     return stream;
   };
-  // Each request costs the page's thread the better part of a millisecond: background calls are
-  // sent while it is idle, a few at a time, so that dozens of them do not hold up what the page
-  // does next (an answer that arrives meanwhile, the next call).
-  const backlog: (() => void)[] = [];
-  const sendBacklog = (idle: IdleDeadline) => {
-    const until = performance.now() + IDLE_SLICE_MS;
-    do backlog.shift()!();
-    while (backlog.length > 0 && idle.timeRemaining() > 0 && performance.now() < until);
-    if (backlog.length > 0) requestIdleCallback(sendBacklog, { timeout: IDLE_WAIT_MS });
-  };
-  const whenIdle = (send: () => Promise<Response>) =>
-    new Promise<Response>((resolve) => {
-      backlog.push(() => resolve(send()));
-      if (backlog.length === 1) requestIdleCallback(sendBacklog, { timeout: IDLE_WAIT_MS });
-    });
   return {
     async call<T>(route: { plugin?: string; cmd: string }, args: unknown, options: CallOptions = {}): Promise<T> {
       const url = route.plugin
         ? `/plugin/${route.plugin}/${encodeURIComponent(route.cmd)}`
         : `/ipc/${encodeURIComponent(route.cmd)}`;
-      const send = () =>
-        fetch(url, {
+      let response: Response;
+      try {
+        response = await fetch(url, {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(args ?? {}),
           // The browser hands a free connection to the waiting request of the highest priority.
           priority: options.background ? 'low' : 'auto',
         });
-      let response: Response;
-      try {
-        response = await (options.background ? whenIdle(send) : send());
       } catch (error) {
         throw String(error);
       }
