@@ -115,6 +115,10 @@ function hostBrowserMemory(): Memory & { processes: number } {
   return treeMemory(pid);
 }
 
+function sum(host: Memory, browser: Memory): Memory {
+  return { rss: host.rss + browser.rss, pss: host.pss + browser.pss, uss: host.uss + browser.uss };
+}
+
 function hostMemory(): Memory {
   return memoryOf(linuxPidOf(prefix.path, 'Tessarin.exe'));
 }
@@ -201,6 +205,7 @@ beforeAll(async () => {
 // Memory at rest, in alternating rounds: the launcher, the bare window, the bare browser.
 test('the whole launcher at rest', async () => {
   const launcher: Memory[] = [];
+  const launcherShown: Memory[] = [];
   const hostAlone: Memory[] = [];
   const hostHidden: Memory[] = [];
   const browserOnly: Memory[] = [];
@@ -212,17 +217,19 @@ test('the whole launcher at rest', async () => {
     const { host } = await startHost();
     await host.waitVisible(true, 60_000);
     await sleep(SETTLE_MS);
-    const own = hostMemory();
-    const browser = hostBrowserMemory();
-    hostAlone.push(own);
-    browserOnly.push(browser);
-    processes.push(browser.processes);
-    launcher.push({ rss: own.rss + browser.rss, pss: own.pss + browser.pss, uss: own.uss + browser.uss });
-    // The host at rest waits hidden for its hot key, as after each showing.
+    const shownHost = hostMemory();
+    hostAlone.push(shownHost);
+    launcherShown.push(sum(shownHost, hostBrowserMemory()));
+    // The launcher at rest waits hidden for its hot key, as after each showing.
     await prefix.run(fixture('key_sender'), HOT_KEY);
     await host.waitVisible(false);
     await sleep(SETTLE_MS);
-    hostHidden.push(hostMemory());
+    const own = hostMemory();
+    const browser = hostBrowserMemory();
+    hostHidden.push(own);
+    browserOnly.push(browser);
+    processes.push(browser.processes);
+    launcher.push(sum(own, browser));
     await host.quit();
 
     bareWindow.push(await bareWindowMemory());
@@ -236,7 +243,7 @@ test('the whole launcher at rest', async () => {
   }
   const pick = (list: Memory[], key: keyof Memory) => mib(median(list.map((each) => each[key])));
   console.log(
-    `medians of ${ROUNDS} rounds: host ${pick(hostAlone, 'pss').toFixed(1)} MiB PSS, its browser ` +
+    `medians of ${ROUNDS} rounds, hidden: host ${pick(hostHidden, 'pss').toFixed(1)} MiB PSS, its browser ` +
       `${pick(browserOnly, 'pss').toFixed(1)} MiB PSS in ${median(processes)} processes; ` +
       `bare browser in ${median(bareProcesses)} processes`,
   );
@@ -245,6 +252,7 @@ test('the whole launcher at rest', async () => {
   report('host alone at rest (hidden), PSS', pick(hostHidden, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
   report('host alone at rest (hidden), RSS', pick(hostHidden, 'rss'), 'MiB', 'bare Win32 window program, RSS', pick(bareWindow, 'rss'));
   report('host alone at rest (hidden), USS', pick(hostHidden, 'uss'), 'MiB', 'bare Win32 window program, USS', pick(bareWindow, 'uss'));
+  report('whole launcher shown, PSS', pick(launcherShown, 'pss'), 'MiB', 'bare Chromium, host\'s flags, PSS', pick(bare, 'pss'));
   report('host alone shown, PSS', pick(hostAlone, 'pss'), 'MiB', 'bare Win32 window program, PSS', pick(bareWindow, 'pss'));
 });
 
